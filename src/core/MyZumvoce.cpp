@@ -1,0 +1,196 @@
+#include "MyZumvoce.h"
+
+#include "Platform.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kFactoryBankId = 286;
+constexpr std::size_t kBankHeaderSize = 160;
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Reads at most maxDigits hexadecimal digits from text[0..length); false when there is none.
+bool readHex(const char* text, std::size_t length, int maxDigits, unsigned* result)
+{
+    unsigned value = 0;
+    int digits = 0;
+    for (; digits < maxDigits && static_cast<std::size_t>(digits) < length; ++digits) {
+        int d = hexDigit(text[digits]);
+        if (d < 0)
+            break;
+        value = (value << 4) | static_cast<unsigned>(d);
+    }
+    *result = value;
+    return digits > 0;
+}
+
+float floatFromBits(unsigned bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+unsigned bitsOfFloat(float value)
+{
+    unsigned bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+std::uint32_t bigEndian32(const unsigned char* p)
+{
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16)
+           | (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+
+} // namespace
+
+MyZumvoce::MyZumvoce(audioMasterCallback audioMaster) : SynthCore(audioMaster)
+{
+    setUniqueID(fourCharCode("ZmVc"));
+    // module: created, registered and linked here.
+    loadFactoryBank();
+    curProgram = 0;
+    for (int i = 0; i < kParamCount; ++i)
+        setParameter(i, programs[0].values[i]);
+    setSampleRate(44100.0f);
+}
+
+MyZumvoce::~MyZumvoce()
+{
+}
+
+void MyZumvoce::loadFactoryBank()
+{
+    // The bank is found through this library's own module, whatever its file is called.
+    std::size_t size = 0;
+    const unsigned char* bank = platform::findResource("FXB", kFactoryBankId, &size);
+    if (bank == nullptr || size < kBankHeaderSize)
+        return;
+    std::uint32_t chunkSize = bigEndian32(bank + kBankHeaderSize - 4);
+    if (chunkSize > size - kBankHeaderSize)
+        chunkSize = static_cast<std::uint32_t>(size - kBankHeaderSize);
+    setChunk(const_cast<unsigned char*>(bank + kBankHeaderSize), static_cast<VstInt32>(chunkSize), false);
+}
+
+VstInt32 MyZumvoce::getChunk(void** data, bool isPreset)
+{
+    std::memset(chunk, 0, sizeof(chunk));
+    // The identifier's bytes as a little-endian integer: "cVmZ".
+    std::memcpy(chunk, "cVmZ", 4);
+    std::size_t used = 4;
+    auto append = [this, &used](const char* format, auto... args) {
+        if (used >= sizeof(chunk))
+            return;
+        int written = std::snprintf(chunk + used, sizeof(chunk) - used, format, args...);
+        if (written < 0)
+            return;
+        // Each entry keeps its NUL; a full buffer keeps what fits.
+        used += static_cast<std::size_t>(written) + 1;
+        if (used > sizeof(chunk))
+            used = sizeof(chunk);
+    };
+    if (isPreset) {
+        for (int i = 0; i < kParamCount; ++i)
+            append("%s=%08x", records[i].name, bitsOfFloat(programs[curProgram].values[i]));
+    } else {
+        for (int p = 0; p < kProgramCount; ++p) {
+            append("%02x_Name_=%s", p, programs[p].name);
+            for (int i = 0; i < kParamCount; ++i)
+                append("%02x%s=%08x", p, records[i].name, bitsOfFloat(programs[p].values[i]));
+        }
+    }
+    *data = chunk;
+    return isPreset ? kProgramChunkSize : kChunkSize;
+}
+
+VstInt32 MyZumvoce::setChunk(void* data, VstInt32 byteSize, bool isPreset)
+{
+    const char* text = static_cast<const char*>(data);
+    std::size_t length = (text == nullptr || byteSize < 0) ? 0 : static_cast<std::size_t>(byteSize);
+    // The first four bytes are the identifier; they are not compared.
+    std::size_t pos = 4;
+    while (pos < length && text[pos] != 0) {
+        const char* entry = text + pos;
+        std::size_t limit = length - pos;
+        std::size_t entryLength = 0;
+        while (entryLength < limit && entry[entryLength] != 0)
+            ++entryLength;
+        pos += entryLength + 1;
+
+        const char* equals = static_cast<const char*>(std::memchr(entry, '=', entryLength));
+        if (equals == nullptr)
+            continue;
+        std::size_t keyEnd = static_cast<std::size_t>(equals - entry);
+        const char* valueText = equals + 1;
+        std::size_t valueLength = entryLength - keyEnd - 1;
+
+        int program = curProgram;
+        std::size_t keyStart = 0;
+        if (!isPreset) {
+            unsigned number = 0;
+            readHex(entry, entryLength, 2, &number);
+            if (number >= static_cast<unsigned>(kProgramCount))
+                continue;
+            program = static_cast<int>(number);
+            keyStart = 2;
+            if (keyEnd < keyStart)
+                continue;
+        }
+        char key[32];
+        std::size_t keyLength = keyEnd - keyStart;
+        if (keyLength >= sizeof(key))
+            continue; // longer than any parameter name
+        std::memcpy(key, entry + keyStart, keyLength);
+        key[keyLength] = 0;
+
+        if (!isPreset && std::strcmp(key, "_Name_") == 0) {
+            std::size_t n = valueLength < 23 ? valueLength : 23;
+            std::memcpy(programs[program].name, valueText, n);
+            programs[program].name[n] = 0;
+            continue;
+        }
+        int index = findParamIndex(key);
+        if (index < 0)
+            continue;
+        unsigned bits = 0;
+        // A value without a digit names nothing: the stored value stays.
+        if (!readHex(valueText, valueLength, 8, &bits))
+            continue;
+        programs[program].values[index] = floatFromBits(bits);
+        if (isPreset)
+            setParameter(index, programs[program].values[index]);
+    }
+    for (int i = 0; i < kParamCount; ++i)
+        setParameter(i, programs[curProgram].values[i]);
+    return 1;
+}
+
+void MyZumvoce::menuChanged(int index, VSTGUI::CControl* control)
+{
+    (void)index, (void)control;
+}
+
+void MyZumvoce::textChanged(int index, VSTGUI::CControl* control)
+{
+    (void)index, (void)control;
+}
+
+void MyZumvoce::buttonChanged(int index, VSTGUI::CControl* control)
+{
+    (void)index, (void)control;
+}

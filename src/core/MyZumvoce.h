@@ -1,0 +1,25 @@
+// The plug-in: the framework with its identity, its chunk format and its factory bank.
+#pragma once
+
+#include "SynthCore.h"
+
+constexpr int kChunkSize = 3204; // what getChunk reports for the bank form
+constexpr int kProgramChunkSize = 1188; // ... and for one program
+
+class MyZumvoce : public SynthCore {
+public:
+    explicit MyZumvoce(audioMasterCallback audioMaster);
+    ~MyZumvoce() override;
+
+    VstInt32 getChunk(void** data, bool isPreset) override;
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+
+    void menuChanged(int index, VSTGUI::CControl* control) override;
+    void textChanged(int index, VSTGUI::CControl* control) override;
+    void buttonChanged(int index, VSTGUI::CControl* control) override;
+
+private:
+    void loadFactoryBank();
+
+    char chunk[kChunkSize];
+};

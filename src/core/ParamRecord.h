@@ -1,0 +1,22 @@
+// The run-time record of one parameter, filled from its table row at construction.
+#pragma once
+
+namespace VSTGUI {
+class CControl;
+}
+
+struct ParamRecord {
+    int kind, x, y;
+    VSTGUI::CControl* control; // the editor control showing it; null while the editor is closed
+    char name[32];
+    const char* text;
+    float value; // within 0..1 once set
+    float defaultValue;
+    int startAngle, rangeAngle;
+    int bitmapId, handleBitmapId;
+    int width, height;
+    int frameHeight;
+    int steps;
+    const float* valueSource; // live value for display-only controls; nothing reads it here
+    int offsetX, offsetY;
+};

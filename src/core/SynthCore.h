@@ -1,0 +1,89 @@
+// The plug-in framework: a table-driven parameter model, sixteen programs kept as text chunks,
+// the host queries, and (in later layers) the module host, the MIDI queue and the controller map.
+// It knows no particular plug-in; the concrete class supplies identity, module, chunks and bank.
+#pragma once
+
+#include "AudioEffectX.h"
+#include "ParamDescriptor.h"
+#include "ParamRecord.h"
+#include "ProgramSlot.h"
+
+#include <memory>
+
+class ModuleHost;
+
+namespace VSTGUI {
+class CControl;
+}
+
+constexpr int kProgramCount = 16;
+
+class SynthCore : public AudioEffectX {
+public:
+    explicit SynthCore(audioMasterCallback audioMaster);
+    ~SynthCore() override;
+
+    // Audio.
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void renderBlock(VstInt32 sampleFrames, const float* in0, const float* in1, float* out0, float* out1);
+    void setSampleRate(float rate) override;
+    void suspend() override;
+
+    // Parameters.
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void getParameterLabel(VstInt32 index, char* label) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    int findParamIndex(const char* name) const;
+    ParamRecord* findRecord(const char* name);
+
+    // Programs.
+    void setProgram(VstInt32 index) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+
+    // Chunks: the concrete plug-in gives them their form.
+    VstInt32 getChunk(void** data, bool isPreset) override = 0;
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override = 0;
+
+    // Host queries.
+    void setBlockSize(VstInt32 size) override;
+    bool beginSetProgram() override;
+    bool endSetProgram() override;
+    bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    VstInt32 getVendorVersion() override;
+    VstInt32 canDo(char* text) override;
+    VstInt32 getMidiProgramName(VstInt32 channel, MidiProgramName* name) override;
+    VstInt32 getCurrentMidiProgram(VstInt32 channel, MidiProgramName* current) override;
+    VstInt32 getMidiProgramCategory(VstInt32 channel, MidiProgramCategory* category) override;
+    bool hasMidiProgramsChanged(VstInt32 channel) override;
+    bool getMidiKeyName(VstInt32 channel, MidiKeyName* keyName) override;
+
+    // Editor notifications from controls that send them.
+    virtual void menuChanged(int index, VSTGUI::CControl* control) = 0;
+    virtual void textChanged(int index, VSTGUI::CControl* control) = 0;
+    virtual void buttonChanged(int index, VSTGUI::CControl* control) = 0;
+
+    ParamRecord* getRecords() { return records; }
+    ModuleHost* getModuleHost() { return moduleHost.get(); }
+    const ProgramSlot* getPrograms() const { return programs; }
+
+protected:
+    char effectName[32];
+    char productString[32];
+    char vendorString[32];
+    ParamRecord records[kParamCount];
+    ProgramSlot programs[kProgramCount];
+    int sampleRateHz;
+    std::unique_ptr<ModuleHost> moduleHost;
+    int channelProgram[16];
+    int subBlockLimit;
+    int tickReload;
+    int tickCountdown;
+    int eventClock;
+};

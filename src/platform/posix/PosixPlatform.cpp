@@ -1,0 +1,77 @@
+// The platform layer on Linux and other POSIX systems.
+#include "Platform.h"
+#include "posix/ResourceTable.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace platform {
+
+namespace {
+// Any address inside this module serves to find it.
+const char moduleAnchor = 0;
+}
+
+void* ownModule()
+{
+    Dl_info info;
+    if (dladdr(&moduleAnchor, &info) == 0)
+        return nullptr;
+    return info.dli_fbase;
+}
+
+bool ownModulePath(char* buffer, std::size_t size)
+{
+    if (size == 0)
+        return false;
+    buffer[0] = 0;
+    Dl_info info;
+    if (dladdr(&moduleAnchor, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == 0)
+        return false;
+    // The loader keeps the name as the host passed it, which may be relative.
+    char full[PATH_MAX];
+    const char* path = realpath(info.dli_fname, full) ? full : info.dli_fname;
+    std::size_t length = std::strlen(path);
+    if (length + 1 > size)
+        return false;
+    std::memcpy(buffer, path, length + 1);
+    return true;
+}
+
+const unsigned char* findResource(const char* type, int id, std::size_t* size)
+{
+    for (const ResourceEntry* entry = resourceTable; entry->type != nullptr; ++entry) {
+        if (entry->id == id && std::strcmp(entry->type, type) == 0) {
+            *size = static_cast<std::size_t>(entry->end - entry->begin);
+            return entry->begin;
+        }
+    }
+    *size = 0;
+    return nullptr;
+}
+
+void showMessage(const char* text, const char* caption)
+{
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+unsigned long tickCount()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<unsigned long>(now.tv_sec) * 1000ul
+           + static_cast<unsigned long>(now.tv_nsec / 1000000);
+}
+
+void sleepMilliseconds(int milliseconds)
+{
+    timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+}
+
+} // namespace platform

@@ -1,0 +1,204 @@
+// The block loop: sub-blocks, the control tick, sample rates and the output stage.
+#include "CoreProbe.h"
+#include "Module.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// A module that records how it is run and passes a fixed value to the output stage.
+class ProbeModule : public Module {
+public:
+    explicit ProbeModule(CoreProbe& owner) : Module(&owner)
+    {
+        owner.getModuleHost()->addModule(this);
+        owner.getModuleHost()->outputSource = &output;
+    }
+    int getKind() override { return 7; }
+    void setSampleRate(int hz) override { rates.push_back(hz); }
+    void setParameter(int index, float value) override { parameters.push_back({index, value}); }
+    void process(int frameCount, bool tickDue) override
+    {
+        frames.push_back(frameCount);
+        ticks.push_back(tickDue);
+        for (int i = 0; i < frameCount; ++i)
+            output.frames[2 * i] = output.frames[2 * i + 1] = level;
+    }
+    void clear() override { ++clears; }
+
+    StereoBuffer output;
+    float level = 0.0f;
+    std::vector<int> frames;
+    std::vector<bool> ticks;
+    std::vector<int> rates;
+    std::vector<std::pair<int, float>> parameters;
+    int clears = 0;
+};
+
+void render(CoreProbe& plugin, int frames)
+{
+    std::vector<float> in(frames > 0 ? frames : 1, 0.0f), out0(in.size()), out1(in.size());
+    plugin.renderBlock(frames, in.data(), in.data(), out0.data(), out1.data());
+}
+
+} // namespace
+
+TEST(SampleRates, SetTheTickAndTheLongestSubBlock)
+{
+    struct Case {
+        float rate;
+        int tickReload, subBlockLimit;
+    } cases[] = {{22050, 11289, 44}, {44100, 22579, 88},   {48000, 24576, 96},
+                 {88200, 45158, 176}, {96000, 49152, 192}, {192000, 98304, 256}};
+    CoreProbe plugin;
+    ProbeModule module(plugin);
+    for (const Case& c : cases) {
+        plugin.setSampleRate(c.rate);
+        EXPECT_EQ(plugin.tickReload, c.tickReload) << c.rate;
+        EXPECT_EQ(plugin.tickCountdown, c.tickReload) << c.rate;
+        EXPECT_EQ(plugin.subBlockLimit, c.subBlockLimit) << c.rate;
+        EXPECT_EQ(plugin.sampleRateHz, static_cast<int>(c.rate));
+        EXPECT_EQ(module.rates.back(), static_cast<int>(c.rate));
+    }
+    plugin.setSampleRate(44099.6f);
+    EXPECT_EQ(plugin.sampleRateHz, 44100) << "rounded to the nearest Hz";
+}
+
+TEST(SampleRates, AbsurdRatesStillMakeProgress)
+{
+    CoreProbe plugin;
+    ProbeModule module(plugin);
+    for (float rate : {100.0f, 1.0f, 0.0f, -44100.0f, 1e12f}) {
+        plugin.setSampleRate(rate);
+        EXPECT_GE(plugin.subBlockLimit, 1) << rate;
+        EXPECT_LE(plugin.subBlockLimit, 256) << rate;
+        module.frames.clear();
+        render(plugin, 1000);
+        int total = 0;
+        for (int n : module.frames)
+            total += n;
+        EXPECT_EQ(total, 1000) << rate;
+    }
+    plugin.setSampleRate(48000.0f);
+    plugin.setSampleRate(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(plugin.sampleRateHz, 48000) << "a rate that is no number is ignored";
+    // Far below 500 Hz the countdown stays bounded over a long run.
+    plugin.setSampleRate(10.0f);
+    for (int block = 0; block < 1000; ++block)
+        render(plugin, 4096);
+    EXPECT_GT(plugin.tickCountdown, -plugin.tickReload - 256);
+}
+
+TEST(BlockLoop, CutsBlocksIntoSubBlocksAndTicksEveryTwoMilliseconds)
+{
+    CoreProbe plugin;
+    ProbeModule module(plugin);
+    plugin.setSampleRate(44100.0f);
+    render(plugin, 200);
+    EXPECT_EQ(module.frames, (std::vector<int>{88, 88, 24}));
+    EXPECT_EQ(module.ticks, (std::vector<bool>{false, false, true})) << "first tick at frames 176..263";
+    EXPECT_EQ(plugin.eventClock, 200);
+
+    plugin.setSampleRate(48000.0f);
+    module.frames.clear();
+    module.ticks.clear();
+    render(plugin, 96 * 5);
+    EXPECT_EQ(module.ticks, (std::vector<bool>{false, true, true, true, true}));
+}
+
+TEST(BlockLoop, TicksAverageTwoMillisecondsOverALongRun)
+{
+    CoreProbe plugin;
+    ProbeModule module(plugin);
+    plugin.setSampleRate(44100.0f);
+    for (int block = 0; block < 100; ++block)
+        render(plugin, 441);
+    int ticks = 0;
+    for (bool due : module.ticks)
+        ticks += due;
+    // 44100 frames are 1 s: 500 ticks, less the one period before the first.
+    EXPECT_NEAR(ticks, 500, 1);
+}
+
+TEST(BlockLoop, EmptyAndNegativeBlocksDoNothing)
+{
+    CoreProbe plugin;
+    ProbeModule module(plugin);
+    int countdown = plugin.tickCountdown;
+    render(plugin, 0);
+    render(plugin, -64);
+    EXPECT_TRUE(module.frames.empty());
+    EXPECT_EQ(plugin.tickCountdown, countdown);
+    EXPECT_EQ(plugin.eventClock, 0);
+}
+
+TEST(OutputStage, SoftClipMapping)
+{
+    struct Case {
+        float in, out;
+    } cases[] = {{0.5f, 0.5f},    {0.9f, 0.9f},     {0.95f, 0.94375f}, {1.1f, 1.0f},  {1.2f, 1.0f},
+                 {-1.0f, -0.975f}, {-0.95f, -0.94375f}, {-1.5f, -1.0f},  {0.0f, 0.0f}, {1e30f, 1.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(ModuleHost::softClip(c.in), c.out) << c.in;
+    EXPECT_TRUE(std::isnan(ModuleHost::softClip(std::nanf(""))));
+    for (float x = -3.0f; x <= 3.0f; x += 0.001f)
+        ASSERT_LE(std::fabs(ModuleHost::softClip(x)), 1.0f) << x;
+}
+
+TEST(OutputStage, VolumeSetsTheGain)
+{
+    struct Case {
+        float vol, moduleOut, out;
+    } cases[] = {{0.0f, 0.5f, 0.0f}, {0.4f, 0.5f, 0.5f}, {0.4f, 0.95f, 0.94375f}, {0.4f, 1.2f, 1.0f},
+                 {0.4f, -1.0f, -0.975f}, {0.5f, 0.2f, 0.25f}, {1.0f, 0.5f, 1.0f}, {1.0f, 0.1f, 0.25f}};
+    CoreProbe plugin;
+    ProbeModule module(plugin);
+    for (const Case& c : cases) {
+        plugin.setParameter(0, c.vol);
+        module.level = c.moduleOut;
+        float in[4] = {0}, out0[4], out1[4];
+        plugin.renderBlock(4, in, in, out0, out1);
+        EXPECT_FLOAT_EQ(out0[3], c.out) << c.vol << " " << c.moduleOut;
+        EXPECT_FLOAT_EQ(out1[3], c.out);
+    }
+}
+
+TEST(ModuleHostContract, RegistersRunsAndClearsInOrder)
+{
+    CoreProbe plugin;
+    ModuleHost* host = plugin.getModuleHost();
+    ProbeModule module(plugin);
+    EXPECT_EQ(host->moduleCount, 1);
+    EXPECT_EQ(host->moduleKinds[0], 7);
+    plugin.setParameter(5, 0.25f);
+    ASSERT_FALSE(module.parameters.empty());
+    EXPECT_EQ(module.parameters.back(), (std::pair<int, float>{5, 0.25f}));
+    plugin.setParameter(2, 0.3f);
+    EXPECT_EQ(module.parameters.back(), (std::pair<int, float>{2, 0.25f})) << "modules get the stored value";
+
+    float in0[8] = {1, 2, 3, 4, 5, 6, 7, 8}, in1[8] = {-1, -2, -3, -4, -5, -6, -7, -8}, out0[8], out1[8];
+    plugin.renderBlock(8, in0, in1, out0, out1);
+    EXPECT_EQ(host->input.frames[2 * 7], 8.0f);
+    EXPECT_EQ(host->input.frames[2 * 7 + 1], -8.0f);
+    plugin.suspend();
+    EXPECT_EQ(module.clears, 1);
+    for (float sample : host->input.storage)
+        ASSERT_EQ(sample, 0.0f);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(host->input.frames) % 16, 0u);
+}
+
+TEST(ModuleHostContract, TheTwentyFirstModuleIsRefused)
+{
+    CoreProbe plugin;
+    std::vector<std::unique_ptr<ProbeModule>> modules;
+    for (int k = 0; k < 21; ++k)
+        modules.emplace_back(new ProbeModule(plugin));
+    EXPECT_EQ(plugin.getModuleHost()->moduleCount, 20);
+    render(plugin, 10);
+    EXPECT_TRUE(modules[20]->frames.empty());
+    EXPECT_EQ(modules[19]->frames.size(), 1u);
+}
