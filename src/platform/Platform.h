@@ -32,4 +32,11 @@ unsigned long tickCount();
 // Suspends the calling thread.
 void sleepMilliseconds(int milliseconds);
 
+// Private-profile INI files, with the rules of the Windows functions GetPrivateProfileIntA and
+// WritePrivateProfileStringA: section and key names without regard to case, the integer read
+// from the value's leading text, other sections, keys and comments kept on write, the file
+// created on first write.
+int getProfileInt(const char* section, const char* key, int defaultValue, const char* path);
+bool writeProfileString(const char* section, const char* key, const char* value, const char* path);
+
 } // namespace platform
