@@ -1,5 +1,7 @@
 #include "MyZumvoce.h"
 
+#include "ModuleHost.h"
+#include "MoZumvoce.h"
 #include "Platform.h"
 
 #include <cstdint>
@@ -62,7 +64,15 @@ std::uint32_t bigEndian32(const unsigned char* p)
 MyZumvoce::MyZumvoce(audioMasterCallback audioMaster) : SynthCore(audioMaster)
 {
     setUniqueID(fourCharCode("ZmVc"));
-    // module: created, registered and linked here.
+    module.reset(new MoZumvoce(this));
+    module->input = &moduleHost->input;
+    const float** links[3] = {&module->sens, &module->color, &module->mix};
+    const char* names[3] = {"Sens", "Color", "Mix"};
+    for (int k = 0; k < 3; ++k) {
+        ParamRecord* record = findRecord(names[k]);
+        *links[k] = record ? &record->value : &zeroValue;
+    }
+    moduleHost->outputSource = &module->output;
     loadFactoryBank();
     curProgram = 0;
     for (int i = 0; i < kParamCount; ++i)
@@ -72,6 +82,8 @@ MyZumvoce::MyZumvoce(audioMasterCallback audioMaster) : SynthCore(audioMaster)
 
 MyZumvoce::~MyZumvoce()
 {
+    // The module goes first; the framework then frees the host that still points at it.
+    module.reset();
 }
 
 void MyZumvoce::loadFactoryBank()

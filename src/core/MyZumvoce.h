@@ -3,6 +3,10 @@
 
 #include "SynthCore.h"
 
+#include <memory>
+
+class MoZumvoce;
+
 constexpr int kChunkSize = 3204; // what getChunk reports for the bank form
 constexpr int kProgramChunkSize = 1188; // ... and for one program
 
@@ -20,6 +24,8 @@ public:
 
 private:
     void loadFactoryBank();
+
+    std::unique_ptr<MoZumvoce> module;
 
     char chunk[kChunkSize];
 };

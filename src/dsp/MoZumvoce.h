@@ -1,0 +1,36 @@
+// The buzz module: follows the pitch of the voice at its input and replaces the voice with a
+// reed-membrane buzz at that pitch, scaled by a slow envelope of the voice's level and mixed
+// with the dry input. The one bridge between the kernels and the framework.
+#pragma once
+
+#include "Module.h"
+#include "PitchDetector.h"
+#include "StereoBuffer.h"
+
+class MoZumvoce : public Module {
+public:
+    explicit MoZumvoce(SynthCore* owner);
+    ~MoZumvoce();
+    MoZumvoce(const MoZumvoce&) = delete;
+    MoZumvoce& operator=(const MoZumvoce&) = delete;
+
+    int getKind() override;
+    void setSampleRate(int hz) override;
+    void setParameter(int index, float value) override;
+    void process(int frameCount, bool tickDue) override;
+    void clear() override;
+
+    float denormalOffset; // added to every output sample, its sign flipped every frame
+    float envelope;
+    float phase; // cycles, 0 <= phase < 1
+    float frequency; // smoothed, cycles per sample
+    PitchDetector detector;
+    StereoBuffer output;
+    StereoBuffer* input;
+    const float* sens;
+    const float* color;
+    const float* mix;
+
+private:
+    void updateThreshold();
+};
