@@ -1,6 +1,7 @@
 #include "SynthCore.h"
 
 #include "AEffEditor.h"
+#include "CcMap.h"
 #include "ModuleHost.h"
 #include "StereoBuffer.h"
 
@@ -33,6 +34,7 @@ bool validIndex(VstInt32 index, int count)
 // The sample rates the engine accepts; others are brought into this range.
 constexpr int kLowestRate = 1;
 constexpr int kHighestRate = 1000000;
+constexpr int kClockLimit = 1 << 30;
 
 } // namespace
 
@@ -48,7 +50,7 @@ SynthCore::SynthCore(audioMasterCallback audioMaster) : AudioEffectX(audioMaster
         std::memset(&records[i], 0, sizeof(ParamRecord));
         records[i].valueSource = &zeroValue;
     }
-    // controller map: loaded here, before the records are filled.
+    ccMap.reset(new CcMap());
     for (int i = 0; i < kParamCount; ++i) {
         const ParamDescriptor& row = paramTable[i];
         ParamRecord& record = records[i];
@@ -81,6 +83,7 @@ SynthCore::SynthCore(audioMasterCallback audioMaster) : AudioEffectX(audioMaster
 
     tickReload = tickCountdown = sampleRateHz * 256 / 500;
     subBlockLimit = 0; // set by the setSampleRate call that ends construction
+    queueRead = queueWrite = 0;
     eventClock = 0;
 
     setNumInputs(2);
@@ -97,6 +100,7 @@ SynthCore::~SynthCore()
 {
     // The modules belong to the concrete plug-in and are gone by now.
     moduleHost.reset();
+    ccMap.reset(); // writes the INI file
 }
 
 // ---- audio ---------------------------------------------------------------------------------
@@ -119,9 +123,15 @@ void SynthCore::renderBlock(VstInt32 sampleFrames, const float* in0, const float
         moduleHost->run(n, tickDue, in0, in1, out0, out1);
         if (tickCountdown <= 0)
             tickCountdown += tickReload;
-        eventClock += n;
+        // A host that never sends events would run the clock past any event time; stop it there.
+        if (eventClock < kClockLimit)
+            eventClock += n;
         tickCountdown -= 256 * n;
-        // MIDI events due by now are dispatched here.
+        while (queueRead != queueWrite && eventClock >= eventQueue[queueRead].deltaFrames) {
+            const VstMidiEvent& event = eventQueue[queueRead];
+            ++queueRead;
+            dispatchMidiEvent(event);
+        }
         remaining -= n;
     }
 }
@@ -150,6 +160,52 @@ void SynthCore::setSampleRate(float rate)
 void SynthCore::suspend()
 {
     moduleHost->clear();
+}
+
+// ---- MIDI ---------------------------------------------------------------------------------
+
+VstInt32 SynthCore::processEvents(VstEvents* events)
+{
+    // What the last batch left is due by now, whatever its time.
+    while (queueRead != queueWrite) {
+        const VstMidiEvent& event = eventQueue[queueRead];
+        ++queueRead;
+        dispatchMidiEvent(event);
+    }
+    eventClock = 0;
+    queueRead = queueWrite = 0;
+    if (events == nullptr)
+        return 1;
+    for (VstInt32 i = 0; i < events->numEvents; ++i) {
+        const VstEvent* event = events->events[i];
+        if (event == nullptr || event->type != kVstMidiType)
+            continue;
+        // The queue holds one batch of 600; later events of a larger batch are dropped.
+        if (queueWrite == kQueueSize)
+            break;
+        std::memcpy(&eventQueue[queueWrite], event, sizeof(VstMidiEvent));
+        ++queueWrite;
+    }
+    return 1;
+}
+
+void SynthCore::dispatchMidiEvent(const VstMidiEvent& event)
+{
+    const int status = static_cast<unsigned char>(event.midiData[0]) & 0xF0;
+    if (status != 0xB0)
+        return; // notes, pitch bend, program change and the rest have no effect here
+    const int controller = static_cast<signed char>(event.midiData[1]);
+    const int value = static_cast<unsigned char>(event.midiData[2]) & 0x7F;
+    applyController(controller, static_cast<float>(value) * 0.007874016f);
+}
+
+void SynthCore::applyController(int controller, float value)
+{
+    if (controller == 0)
+        return;
+    for (int j = 0; j < ccMap->count; ++j)
+        if (ccMap->ccNumbers[j] == controller)
+            setParameterAutomated(ccMap->paramIndices[j], value);
 }
 
 // ---- parameters ----------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CcMap;
 class ModuleHost;
 
 namespace VSTGUI {
@@ -28,6 +29,11 @@ public:
     void renderBlock(VstInt32 sampleFrames, const float* in0, const float* in1, float* out0, float* out1);
     void setSampleRate(float rate) override;
     void suspend() override;
+
+    // MIDI.
+    VstInt32 processEvents(VstEvents* events) override;
+    void dispatchMidiEvent(const VstMidiEvent& event);
+    void applyController(int controller, float value);
 
     // Parameters.
     void setParameter(VstInt32 index, float value) override;
@@ -71,6 +77,9 @@ public:
 
     ParamRecord* getRecords() { return records; }
     ModuleHost* getModuleHost() { return moduleHost.get(); }
+    const CcMap* getCcMap() const { return ccMap.get(); }
+
+    static constexpr int kQueueSize = 600;
     const ProgramSlot* getPrograms() const { return programs; }
 
 protected:
@@ -81,6 +90,10 @@ protected:
     ProgramSlot programs[kProgramCount];
     int sampleRateHz;
     std::unique_ptr<ModuleHost> moduleHost;
+    std::unique_ptr<CcMap> ccMap;
+    VstMidiEvent eventQueue[kQueueSize];
+    int queueRead;
+    int queueWrite;
     int channelProgram[16];
     int subBlockLimit;
     int tickReload;

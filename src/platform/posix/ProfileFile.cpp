@@ -1,0 +1,286 @@
+#include "posix/ProfileFile.h"
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// Characters GetPrivateProfileInt sees of a value: it reads into a 30-character buffer.
+const std::size_t kValueChars = 29;
+
+bool isBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1a;
+}
+
+// The caller's names also lose line breaks at their ends.
+bool isNameBlank(unsigned char c)
+{
+    return isBlank(c) || c == '\n' || c == '\r';
+}
+
+std::string trimmedName(const char* name)
+{
+    std::size_t begin = 0, end = std::strlen(name);
+    while (begin < end && isNameBlank(static_cast<unsigned char>(name[begin])))
+        ++begin;
+    while (end > begin && isNameBlank(static_cast<unsigned char>(name[end - 1])))
+        --end;
+    return std::string(name + begin, end - begin);
+}
+
+// Bytes [begin, end) of text up to the first NUL.
+std::string cutAtNul(const std::string& text, std::size_t begin, std::size_t end)
+{
+    const void* nul = std::memchr(text.data() + begin, 0, end - begin);
+    if (nul != nullptr)
+        end = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+    return text.substr(begin, end - begin);
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    return true;
+}
+
+// The part of a value that GetPrivateProfileInt converts: matching quotes come off, and the
+// Windows functions drop the last character kept whenever the value after its opening quote
+// fits their buffer, which removes the closing quote, or a real character at 29 inside.
+std::string shownValue(const std::string& value)
+{
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
+        std::string rest = value.substr(1);
+        std::string shown = rest.substr(0, kValueChars);
+        if (rest.size() <= kValueChars + 1)
+            shown.pop_back();
+        return shown;
+    }
+    return value.substr(0, kValueChars);
+}
+
+// The integer rules of the Windows functions: control characters and blanks skipped, one sign,
+// a lower-case base prefix, digits and letters up to the first that is not one, wrapped to 32 bits.
+int toInteger(const std::string& text)
+{
+    std::size_t i = 0, n = text.size();
+    while (i < n && static_cast<unsigned char>(text[i]) <= ' ')
+        ++i;
+    bool minus = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        minus = text[i] == '-';
+        ++i;
+    }
+    unsigned base = 10;
+    if (n - i >= 2 && text[i] == '0') {
+        if (text[i + 1] == 'b')
+            base = 2;
+        else if (text[i + 1] == 'o')
+            base = 8;
+        else if (text[i + 1] == 'x')
+            base = 16;
+        if (base != 10)
+            i += 2;
+    }
+    std::uint32_t total = 0;
+    for (; i < n; ++i) {
+        char c = text[i];
+        unsigned digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'A' && c <= 'Z')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'z')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else
+            break;
+        if (digit >= base)
+            break;
+        total = total * base + digit;
+    }
+    if (minus)
+        total = 0u - total;
+    return static_cast<std::int32_t>(total);
+}
+
+bool hasLineBreak(const char* text)
+{
+    return std::strpbrk(text, "\r\n") != nullptr;
+}
+
+} // namespace
+
+ProfileFile::ProfileFile(std::string text) : content(std::move(text)) {}
+
+std::size_t ProfileFile::bomSize() const
+{
+    return content.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
+}
+
+ProfileFile::Line ProfileFile::lineAt(std::size_t begin) const
+{
+    Line line;
+    line.begin = begin;
+    std::size_t end = content.find_first_of("\r\n", begin);
+    if (end == std::string::npos) {
+        line.end = line.next = content.size();
+        return line;
+    }
+    line.end = end;
+    line.next = end + 1;
+    if (content[end] == '\r' && line.next < content.size() && content[line.next] == '\n')
+        ++line.next;
+    return line;
+}
+
+ProfileFile::Parsed ProfileFile::parse(const Line& line) const
+{
+    Parsed parsed;
+    std::size_t begin = line.begin, end = line.end;
+    while (begin < end && isBlank(static_cast<unsigned char>(content[begin])))
+        ++begin;
+    while (end > begin && isBlank(static_cast<unsigned char>(content[end - 1])))
+        --end;
+    if (begin == end)
+        return parsed;
+
+    if (content[begin] == '[') {
+        std::size_t close = end - 1;
+        while (close > begin && content[close] != ']')
+            --close;
+        if (close > begin) {
+            std::size_t nameBegin = begin + 1, nameEnd = close;
+            while (nameBegin < nameEnd && isBlank(static_cast<unsigned char>(content[nameBegin])))
+                ++nameBegin;
+            while (nameEnd > nameBegin && isBlank(static_cast<unsigned char>(content[nameEnd - 1])))
+                --nameEnd;
+            parsed.kind = Parsed::Header;
+            parsed.name = cutAtNul(content, nameBegin, nameEnd);
+            return parsed;
+        }
+        // No closing bracket: a key line like any other.
+    }
+
+    parsed.kind = Parsed::Key;
+    const void* found = std::memchr(content.data() + begin, '=', end - begin);
+    if (found == nullptr) {
+        parsed.name = cutAtNul(content, begin, end);
+        parsed.nameEnd = begin + parsed.name.size();
+        return parsed;
+    }
+    std::size_t equals = static_cast<std::size_t>(static_cast<const char*>(found) - content.data());
+    std::size_t nameEnd = equals;
+    while (nameEnd > begin && isBlank(static_cast<unsigned char>(content[nameEnd - 1])))
+        --nameEnd;
+    parsed.name = cutAtNul(content, begin, nameEnd);
+    parsed.nameEnd = begin + parsed.name.size();
+    std::size_t valueBegin = equals + 1;
+    while (valueBegin < end && isBlank(static_cast<unsigned char>(content[valueBegin])))
+        ++valueBegin;
+    parsed.hasValue = true;
+    parsed.valueBegin = valueBegin;
+    parsed.value = cutAtNul(content, valueBegin, end);
+    return parsed;
+}
+
+ProfileFile::Location ProfileFile::locate(const std::string& section, const std::string& key) const
+{
+    Location location;
+    // The lines before the first header are the section "".
+    bool inside = section.empty();
+    location.sectionFound = inside;
+    for (std::size_t at = bomSize(); at < content.size();) {
+        Line line = lineAt(at);
+        at = line.next;
+        Parsed parsed = parse(line);
+        if (parsed.kind == Parsed::Header) {
+            if (inside)
+                break; // only the first section of the name counts
+            if (!location.sectionFound && sameName(parsed.name, section)) {
+                inside = location.sectionFound = true;
+                location.hasLast = true;
+                location.last = line;
+            }
+            continue;
+        }
+        if (!inside || parsed.kind == Parsed::Blank)
+            continue;
+        location.hasLast = true;
+        location.last = line;
+        if (!location.keyFound && sameName(parsed.name, key)) {
+            location.keyFound = true;
+            location.keyLine = line;
+            location.key = std::move(parsed);
+        }
+    }
+    return location;
+}
+
+std::string ProfileFile::lineEnding() const
+{
+    std::size_t at = content.find_first_of("\r\n");
+    if (at == std::string::npos || content[at] == '\n')
+        return "\n";
+    return (at + 1 < content.size() && content[at + 1] == '\n') ? "\r\n" : "\r";
+}
+
+int ProfileFile::getInt(const char* section, const char* key, int defaultValue) const
+{
+    Location location = locate(trimmedName(section), trimmedName(key));
+    if (!location.keyFound || !location.key.hasValue)
+        return defaultValue;
+    std::string shown = shownValue(location.key.value);
+    if (shown.empty())
+        return defaultValue;
+    return toInteger(shown);
+}
+
+ProfileFile::Edit ProfileFile::setString(const char* section, const char* key, const char* value)
+{
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))
+        return Edit::Refused;
+    std::string sectionName = trimmedName(section), keyName = trimmedName(key);
+    if (keyName.find('=') != std::string::npos || (!keyName.empty() && keyName[0] == '['))
+        return Edit::Refused;
+    while (isBlank(static_cast<unsigned char>(*value)))
+        ++value;
+    std::string newValue = value;
+
+    Location location = locate(sectionName, keyName);
+    std::string eol = lineEnding();
+    if (location.keyFound) {
+        const Parsed& found = location.key;
+        if (found.hasValue && found.value == newValue)
+            return Edit::Unchanged;
+        if (found.hasValue)
+            content.replace(found.valueBegin, location.keyLine.end - found.valueBegin, newValue);
+        else
+            content.replace(found.nameEnd, location.keyLine.end - found.nameEnd, "=" + newValue);
+        return Edit::Changed;
+    }
+    std::string keyLine = keyName + "=" + newValue + eol;
+    if (location.sectionFound) {
+        if (!location.hasLast) {
+            content.insert(bomSize(), keyLine); // an empty section "" at the top
+        } else if (location.last.next == location.last.end) {
+            content.insert(location.last.end, eol + keyLine); // the text's last line had no ending
+        } else {
+            content.insert(location.last.next, keyLine);
+        }
+        return Edit::Changed;
+    }
+    if (content.size() > bomSize() && content.back() != '\n' && content.back() != '\r')
+        content += eol;
+    content += "[" + sectionName + "]" + eol + keyLine;
+    return Edit::Changed;
+}

@@ -1,0 +1,79 @@
+// A private-profile INI text in memory, read and edited with the rules of the Windows functions
+// GetPrivateProfileIntA and WritePrivateProfileStringA, so that an INI file means the same on
+// Linux as on Windows. Unlike Windows, an edit touches only the line it changes or adds: every
+// other byte of the text (blank lines, spacing, comments, line endings, junk) stays as it was.
+//
+// Reading:
+// - Lines end at CR LF, LF or a lone CR. Blanks around a line, a name and a value are space,
+//   tab, vertical tab, form feed and Ctrl-Z (the old end-of-file mark).
+// - "[name]" opens a section; the name runs to the line's last ']'. Lines before the first
+//   header belong to the section "", which comes first, so a later "[]" is never reached.
+// - "key=value" splits at the first '='; a line without '=' is a key without a value. Comments
+//   (";...") are lines like any other: ";k=5" is the key ";k". A NUL byte ends a name or a value.
+// - Names compare without regard to ASCII case (other bytes exactly), after the caller's names
+//   lose their blanks. Only the first section of a name counts, and in it the first key.
+// - The integer: the value's first 29 characters (a quoted value loses its quotes, with the
+//   Windows functions' quirk at 29 and 30 characters), blanks and control characters skipped,
+//   one sign, "0x", "0o" or "0b" for hex, octal or binary (lower case only), digits up to the
+//   first other character, wrapped to 32 bits. No key, no value or an empty value gives the
+//   default; any other value a number, 0 when it has no digits.
+//
+// Writing:
+// - A found key gets its value replaced in place (the key's spelling and the text up to the
+//   value kept); a missing key goes after the last non-blank line of its section; a missing
+//   section goes at the end. Writing the value a key already has changes nothing.
+// - The value loses its leading blanks, as on Windows. New lines end like the text's first
+//   line (LF when it has none); a last line without an ending gets one before anything is added.
+// - A section, key or value with a line break is refused, and so is a key with '=' or starting
+//   with '[', since each would read back as other lines or another key.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class ProfileFile {
+public:
+    // Larger files are refused whole, for reading and for writing: a settings file is a few
+    // hundred bytes, and reading only a part would cut off the rest on the next write.
+    static constexpr std::size_t kMaxSize = 4u << 20;
+
+    enum class Edit { Unchanged, Changed, Refused };
+
+    explicit ProfileFile(std::string text);
+
+    const std::string& text() const { return content; }
+
+    int getInt(const char* section, const char* key, int defaultValue) const;
+    Edit setString(const char* section, const char* key, const char* value);
+
+private:
+    struct Line {
+        std::size_t begin; // first byte
+        std::size_t end;   // the line ending's first byte, or the text's end
+        std::size_t next;  // first byte after the line ending
+    };
+    struct Parsed {
+        enum Kind { Blank, Header, Key } kind = Blank;
+        std::string name;
+        bool hasValue = false;
+        std::size_t nameEnd = 0;    // end of the name as it counts (Key lines without '=')
+        std::size_t valueBegin = 0; // the value's first byte after its blanks (Key lines with '=')
+        std::string value;
+    };
+    struct Location {
+        bool sectionFound = false;
+        bool keyFound = false;
+        Line keyLine = {0, 0, 0};
+        Parsed key;
+        bool hasLast = false;      // the section has a header or a non-blank line
+        Line last = {0, 0, 0};     // the last of those
+    };
+
+    std::size_t bomSize() const;
+    Line lineAt(std::size_t begin) const;
+    Parsed parse(const Line& line) const;
+    Location locate(const std::string& section, const std::string& key) const;
+    std::string lineEnding() const;
+
+    std::string content;
+};
