@@ -2,6 +2,7 @@
 
 #include "AEffEditor.h"
 #include "CcMap.h"
+#include "GUIEditor.h"
 #include "ModuleHost.h"
 #include "StereoBuffer.h"
 
@@ -93,11 +94,17 @@ SynthCore::SynthCore(audioMasterCallback audioMaster) : AudioEffectX(audioMaster
     setInitialDelay(125);
 
     moduleHost->clear();
-    // editor: created here, then the process-wide knob mode set to linear.
+    // The editor makes itself this plug-in's editor; the knob mode is one for the whole process.
+    GUIEditor* guiEditor = new GUIEditor(this, records);
+    guiEditor->setKnobMode(VSTGUI::kLinearMode);
 }
 
 SynthCore::~SynthCore()
 {
+    // A host that destroys the plug-in with its editor still open would leave a window behind
+    // whose code is about to be unloaded, and controls pointing into these records.
+    if (editor && editor->isOpen())
+        editor->close();
     // The modules belong to the concrete plug-in and are gone by now.
     moduleHost.reset();
     ccMap.reset(); // writes the INI file

@@ -25,7 +25,7 @@ TEST_F(Identity, RecordDescribesAStereoEffectWithChunks)
     EXPECT_EQ(effect->numInputs, 2);
     EXPECT_EQ(effect->numOutputs, 2);
     EXPECT_EQ(effect->initialDelay, 125);
-    EXPECT_EQ(effect->flags, effFlagsCanReplacing | effFlagsProgramChunks);
+    EXPECT_EQ(effect->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks);
     EXPECT_NE(effect->processReplacing, nullptr);
 }
 
@@ -142,6 +142,27 @@ TEST_F(Identity, BaseAnswersForRequestsTheFrameworkLeavesAlone)
     char text[64] = "0.3";
     EXPECT_EQ(host.dispatch(effString2Parameter, 4, 0, text), 0);
     EXPECT_EQ(host.dispatch(9999), 0) << "an unknown request is answered 0";
+}
+
+TEST_F(Identity, EditorRequestsBeforeAWindowExists)
+{
+    ERect* rect = nullptr;
+    ASSERT_EQ(host.dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 264);
+    EXPECT_EQ(rect->right, 416);
+    // A host that idles or closes an editor it never opened gets no crash.
+    host.dispatch(effEditIdle);
+    host.dispatch(effEditClose);
+    host.dispatch(effEditClose);
+    host.dispatch(effSetEditKnobMode, 0, 0);
+    host.dispatch(effSetEditKnobMode, 0, 2);
+    EXPECT_EQ(host.dispatch(effEditKeyDown, 0, 0, nullptr, 0.0f), 0);
+    EXPECT_EQ(host.dispatch(effEditKeyUp, 0, 0, nullptr, 0.0f), 0);
+    host.setParameter(4, 0.3f);
+    EXPECT_FLOAT_EQ(host.getParameter(4), 0.3f);
 }
 
 TEST_F(Identity, NoMidiRequestOnResume)

@@ -197,3 +197,16 @@ TEST_F(EditorTest, PictureIdWithoutResourceGivesAKnobThatDrawsNothing)
 }
 
 } // namespace
+
+// A host may destroy the plug-in without closing its editor first: the editor is closed then,
+// before the records its controls point into are gone (the sanitizer build sees the leak or the
+// stale write otherwise).
+TEST(EditorLifecycle, DestroyingThePluginWithTheEditorOpenClosesIt)
+{
+    MyZumvoce* plugin = new MyZumvoce(&editRecordingHost);
+    GUIEditor* editor = static_cast<GUIEditor*>(plugin->getEditor());
+    ASSERT_TRUE(editor->open(nullptr));
+    ASSERT_TRUE(editor->isOpen());
+    ASSERT_NE(plugin->getRecords()[4].control, nullptr);
+    delete plugin;
+}

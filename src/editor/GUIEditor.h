@@ -1,0 +1,52 @@
+// The plug-in's editor: the background picture with one control per parameter record, laid out
+// from the records alone. User changes become host-automated parameter changes; every parameter
+// change, from whichever thread, is shown on its control.
+#pragma once
+
+#include "AEffGUIEditor.h"
+#include "CControlListener.h"
+#include "GuiSystem.h"
+
+#include <atomic>
+
+class SynthCore;
+struct ParamRecord;
+
+namespace VSTGUI {
+class CBitmap;
+class CControl;
+}
+
+class GUIEditor : public VSTGUI::AEffGUIEditor, public VSTGUI::CControlListener {
+public:
+    static constexpr int kBackgroundId = 285;
+
+    // Registers itself as the plug-in's editor; starts GDI+ and decodes the background.
+    GUIEditor(SynthCore* plugin, ParamRecord* records);
+    ~GUIEditor() override;
+
+    bool open(void* ptr) override;
+    void close() override;
+    void idle() override;
+    // Any thread: the control of that parameter takes the plug-in's stored value.
+    void setParameter(VstInt32 index, float value) override;
+
+    void valueChanged(VSTGUI::CDrawContext* context, VSTGUI::CControl* control) override;
+
+protected:
+    // One control for the record, added to the frame.
+    VSTGUI::CControl* makeControl(int index);
+
+    SynthCore* plugin;
+    ParamRecord* paramRecords;
+    int paramCount;
+    VSTGUI::CBitmap* background;
+    // Other threads read it in setParameter; see there for the hand-over with close.
+    std::atomic<bool> opened;
+    VSTGUI::GdiplusStartupInput gdiplusInput;
+    VSTGUI::GdiplusToken gdiplusToken;
+
+private:
+    // setParameter calls between their test of `opened` and their last use of a control.
+    std::atomic<int> controlsInUse;
+};

@@ -1,0 +1,149 @@
+#include "CVerticalSlider.h"
+
+#include "CBitmap.h"
+#include "CControlListener.h"
+#include "CDrawContext.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace VSTGUI {
+
+CVerticalSlider::CVerticalSlider(const CRect& size, CControlListener* listener, long tag, CCoord minPos,
+                                 CCoord maxPos, CBitmap* handle, CBitmap* background, const CPoint& offset,
+                                 long style)
+    : CControl(size, listener, tag, background), offset(offset), minPos(minPos), maxPos(maxPos), style(style)
+{
+    if (handle != nullptr) {
+        handle->remember();
+        pHandle = handle;
+    }
+    bDirty = false;
+}
+
+CVerticalSlider::~CVerticalSlider()
+{
+    if (pHandle != nullptr)
+        pHandle->forget();
+}
+
+CCoord CVerticalSlider::handleTop() const
+{
+    float span = vmax - vmin;
+    float fraction = span != 0.0f ? (getValue() - vmin) / span : 0.0f;
+    if (style & kTop)
+        fraction = 1.0f - fraction;
+    float travel = static_cast<float>(maxPos - minPos);
+    return maxPos - static_cast<CCoord>(std::floor(fraction * travel + 0.5f));
+}
+
+float CVerticalSlider::valueAt(CCoord handleTopEdge) const
+{
+    if (maxPos <= minPos)
+        return getValue();
+    float fraction = static_cast<float>(maxPos - handleTopEdge) / static_cast<float>(maxPos - minPos);
+    if (style & kTop)
+        fraction = 1.0f - fraction;
+    return vmin + fraction * (vmax - vmin);
+}
+
+void CVerticalSlider::draw(CDrawContext* context)
+{
+    if (pBackground != nullptr) {
+        if (bTransparencyEnabled)
+            pBackground->drawTransparent(context, size, offset);
+        else
+            pBackground->draw(context, size, offset);
+    }
+    if (pHandle != nullptr && pHandle->isLoaded()) {
+        CCoord left = size.left + offsetHandle.h;
+        CCoord top = handleTop() + offsetHandle.v;
+        pHandle->drawTransparent(context, CRect(left, top, left + pHandle->getWidth(), top + pHandle->getHeight()));
+    }
+    setDirty(false);
+}
+
+void CVerticalSlider::report(CDrawContext* context)
+{
+    bounceValue();
+    if (isDirty() && listener != nullptr)
+        listener->valueChanged(context, this);
+}
+
+CMouseEventResult CVerticalSlider::onMouseDown(CDrawContext* context, const CPoint& where, long buttons)
+{
+    if (!(buttons & kLButton))
+        return kMouseEventNotHandled;
+    if (listener != nullptr && (buttons & kModifierKeys)
+        && listener->controlModifierClicked(context, this, buttons) != 0)
+        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    if (checkDefaultValue(context, buttons))
+        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    CCoord handleHeight = pHandle != nullptr ? pHandle->getHeight() : 0;
+    CCoord top = handleTop();
+    // Grabbing the handle keeps it under the pointer; a click beside it centres it there.
+    grab = (where.v >= top && where.v < top + handleHeight) ? where.v - top : handleHeight / 2;
+    tracking = true;
+    beginEdit();
+    setValue(valueAt(where.v - grab));
+    report(context);
+    return kMouseEventHandled;
+}
+
+CMouseEventResult CVerticalSlider::onMouseMoved(CDrawContext* context, const CPoint& where, long buttons)
+{
+    if (!tracking)
+        return kMouseEventNotHandled;
+    if (!(buttons & kLButton)) {
+        tracking = false;
+        endEdit();
+        return kMouseEventNotHandled;
+    }
+    setValue(valueAt(where.v - grab));
+    report(context);
+    return kMouseEventHandled;
+}
+
+CMouseEventResult CVerticalSlider::onMouseUp(CDrawContext*, const CPoint&, long)
+{
+    if (!tracking)
+        return kMouseEventNotHandled;
+    tracking = false;
+    endEdit();
+    return kMouseEventHandled;
+}
+
+bool CVerticalSlider::onWheel(CDrawContext* context, const CPoint&, float distance)
+{
+    if (!bMouseEnabled)
+        return false;
+    float step = distance * wheelInc;
+    if (context != nullptr && (context->getMouseButtons() & kShift))
+        step *= 0.1f;
+    setValue(getValue() + step);
+    report(context);
+    return true;
+}
+
+long CVerticalSlider::onKeyDown(CDrawContext* context, VstKeyCode& keyCode)
+{
+    float step = (keyCode.modifier & MODIFIER_SHIFT) ? wheelInc * 0.1f : wheelInc;
+    if (keyCode.virt == VKEY_UP)
+        setValue(getValue() + step);
+    else if (keyCode.virt == VKEY_DOWN)
+        setValue(getValue() - step);
+    else
+        return -1;
+    beginEdit();
+    report(context);
+    endEdit();
+    return 1;
+}
+
+bool CVerticalSlider::isTypeOf(const char* className) const
+{
+    return std::strcmp(className, "CVerticalSlider") == 0 || std::strcmp(className, "CSlider") == 0
+           || CControl::isTypeOf(className);
+}
+
+} // namespace VSTGUI
