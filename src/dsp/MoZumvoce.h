@@ -7,7 +7,7 @@
 #include "PitchDetector.h"
 #include "StereoBuffer.h"
 
-class MoZumvoce : public Module {
+class MoZumvoce final : public Module {
 public:
     explicit MoZumvoce(SynthCore* owner);
     ~MoZumvoce();
