@@ -1,49 +1,8 @@
 // Ten minutes of audio through one instance: sung phrases, silence, noise, decaying tails and
 // overloads, at the highest and the lowest gate. Every output sample stays finite, within +-1.0
 // and clear of denormals; natively, the audio path is also watched for heap allocations.
+#include "AllocationCounter.h"
 #include "Validator.h"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-#if !defined(_WIN32)
-// On Linux the plug-in's operator new is this program's, so every allocation made while a block
-// runs is seen. (A Windows DLL carries its own allocator; the native run covers the same code.)
-namespace {
-thread_local bool insideBlock = false;
-std::atomic<long> audioAllocations{0};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (insideBlock)
-        audioAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#endif
 
 namespace {
 
@@ -57,6 +16,7 @@ TEST(Soak, TenMinutesOfVoiceSilenceAndNoiseAtBothGateEnds)
     const int block = 512;
     std::vector<float> left(block), right(block), outLeft(block), outRight(block);
     long badSamples = 0;
+    long audioAllocations = 0;
     for (float sens : {1.0f, 0.0f}) {
         TestHost host;
         ASSERT_NE(host.open(pluginLibrary()), nullptr);
@@ -105,13 +65,9 @@ TEST(Soak, TenMinutesOfVoiceSilenceAndNoiseAtBothGateEnds)
                 }
                 float* inputs[2] = {left.data(), right.data()};
                 float* outputs[2] = {outLeft.data(), outRight.data()};
-#if !defined(_WIN32)
-                insideBlock = true;
-#endif
+                const long before = AllocationCounter::allocationsOnThisThread();
                 host.process(inputs, outputs, n);
-#if !defined(_WIN32)
-                insideBlock = false;
-#endif
+                audioAllocations += AllocationCounter::allocationsOnThisThread() - before;
                 ++figures().blocks;
                 figures().seconds += n / rate;
                 for (int i = 0; i < n; ++i)
@@ -124,19 +80,15 @@ TEST(Soak, TenMinutesOfVoiceSilenceAndNoiseAtBothGateEnds)
         }
     }
     EXPECT_EQ(badSamples, 0);
-#if !defined(_WIN32)
-    EXPECT_EQ(audioAllocations.load(), 0) << "heap allocations while blocks ran";
-#endif
+    // On Linux the plug-in's operator new is this program's, so this sees every allocation the
+    // audio path makes; a Windows DLL has its own allocator, and the native run covers that code.
+    EXPECT_EQ(audioAllocations, 0) << "heap allocations while blocks ran";
 }
 
-#if !defined(_WIN32)
-TEST(Soak, AllocationWatchSeesTheAudioThread)
+TEST(Soak, AllocationWatchSeesTheCallingThread)
 {
-    long before = audioAllocations.load();
-    insideBlock = true;
+    long before = AllocationCounter::allocationsOnThisThread();
     int* volatile probe = new int(3);
-    insideBlock = false;
     delete probe;
-    EXPECT_EQ(audioAllocations.load(), before + 1);
+    EXPECT_EQ(AllocationCounter::allocationsOnThisThread(), before + 1);
 }
-#endif

@@ -1,13 +1,15 @@
 #include "AllocationCounter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-long allocationCount = 0;
-long liveCount = 0;
-long failCountdown = -1;
+std::atomic<long> allocationCount{0};
+std::atomic<long> liveCount{0};
+std::atomic<long> failCountdown{-1};
+thread_local long threadCount = 0;
 
 void* allocate(std::size_t bytes) {
     if (failCountdown == 0) {
@@ -23,6 +25,7 @@ void* allocate(std::size_t bytes) {
     }
     ++allocationCount;
     ++liveCount;
+    ++threadCount;
     return p;
 }
 
@@ -37,6 +40,10 @@ void release(void* p) noexcept {
 
 long AllocationCounter::allocations() {
     return allocationCount;
+}
+
+long AllocationCounter::allocationsOnThisThread() {
+    return threadCount;
 }
 
 long AllocationCounter::live() {
