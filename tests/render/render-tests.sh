@@ -176,7 +176,7 @@ cli_help_version)
     "--tail SECONDS" "--pcm16" "--write-phrase FILE" "Exit codes" "Examples"; do
     grep -qF -- "$text" help.txt || fail "--help does not mention $text"
   done
-  [ "$("$render" --version)" = "zv-render 1.0.0" ] || fail "--version printed $("$render" --version)"
+  [ "$("$render" --version)" = "zv-render ${ZV_VERSION:?}" ] || fail "--version printed $("$render" --version)"
   ;;
 error_missing_input)
   expect 2 "no-such-file.wav" no-such-file.wav out.wav

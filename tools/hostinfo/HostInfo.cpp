@@ -24,7 +24,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("zv-hostinfo 1.0.0\n");
+        std::printf("zv-hostinfo %s\n", ZV_VERSION);
         return 0;
     }
     std::string path = argc > 1 ? argv[1] : PluginLibrary::defaultPath();

@@ -1,5 +1,5 @@
 // Writes the factory bank: the sixteen programs as a bank file with an opaque chunk, whose
-// chunk is the plug-in's own bank text. Usage: zv-makebank OUTPUT.fxb
+// chunk is the plug-in's own bank text. Usage: zv-makebank OUTPUT.fxb | --version
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -55,6 +55,10 @@ void appendEntry(std::string& text, const char* entry)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("zv-makebank %s\n", ZV_VERSION);
+        return 0;
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: zv-makebank OUTPUT.fxb\n");
         return 1;

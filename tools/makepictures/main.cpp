@@ -1,10 +1,11 @@
 // zv-makepictures: draws the editor's background and knob strip and writes them as
-// background.png and knob.png into the folder given on the command line.
+// background.png and knob.png into the folder given on the command line (--version: its version).
 
 #include "Pictures.h"
 #include "PngWriter.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -24,6 +25,10 @@ bool save(const std::filesystem::path& folder, const char* name, const Canvas& p
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("zv-makepictures %s\n", ZV_VERSION);
+        return 0;
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: zv-makepictures OUTPUT_FOLDER\n");
         return 2;

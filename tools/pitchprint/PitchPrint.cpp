@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kVersion = "zv-pitchprint 1.0.0";
+const char* const kVersion = "zv-pitchprint " ZV_VERSION;
 
 enum ExitCode { kOk = 0, kBadUsage = 1, kUnreadable = 2 };
 

@@ -46,7 +46,7 @@ public:
     const std::string& error() const { return problem; }
 
     static std::string usage();
-    static const char* version() { return "zv-render 1.0.0"; }
+    static const char* version() { return "zv-render " ZV_VERSION; }
 
     // "CC=VALUE@TIME" with TIME in seconds, "1.5" or "1.5s".
     static bool parseControlChange(const std::string& text, ControlChange& change, std::string& error);

@@ -1,0 +1,169 @@
+#!/bin/sh
+# Checks the release archives as a user gets them. For each archive: it unpacks into an empty
+# folder and holds exactly the binary, the factory bank, the guide and the guide's pictures; the
+# bank is the one built into the binary (resources/factory.fxb), byte for byte; the unpacked
+# binary loads through its entry point from there (natively for Linux, under wine for Windows)
+# and names itself, its vendor, its vendor version and its programs. Then the guide's sh examples
+# run as written in an empty folder with the Linux tools on PATH and the unpacked plug-in loaded,
+# every tool reports the version the archives carry, and `./zv install DIR` installs the plug-in.
+# Usage: sh tests/package/check-packages.sh [DIST_DIR]   (default: dist/; `./zv test` runs it
+# after writing the archives)
+set -eu
+top=$(cd "$(dirname "$0")/../.." && pwd)
+dist=${1:-$top/dist}
+version=$(sh "$top/tools/package/version.sh")
+guide=$top/docs/user-guide.md
+bank=$top/resources/factory.fxb
+
+work=$(mktemp -d)
+wine_prefixes=""
+cleanup() {
+  for prefix in $wine_prefixes; do
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+fail() {
+  echo "check-packages: FAILED: $*" >&2
+  exit 1
+}
+
+# Shows a tool's output and fails.
+fail_with() { # output-file message
+  cat "$1" >&2
+  fail "$2"
+}
+
+# A line the output must hold exactly.
+expect_line() { # output-file line what
+  grep -qxF -- "$2" "$1" || fail_with "$1" "$3: no line \"$2\" in the output above"
+}
+
+pictures=$(sed -n 's/.*!\[[^]]*\](\([^)]*\)).*/\1/p' "$guide")
+[ -n "$pictures" ] || fail "the guide shows no pictures"
+
+# Unpacks an archive and checks what it holds. Sets `unpacked` to its folder.
+unpack() { # platform binary-name extension
+  name=MyZumvoce-$version-$1
+  archive=$dist/$name.$3
+  [ -f "$archive" ] || fail "$archive does not exist (./zv package writes it)"
+  unpacked=$work/$1
+  mkdir "$unpacked"
+  (cd "$unpacked" && cmake -E tar xf "$archive") || fail "$archive does not unpack"
+
+  {
+    echo "$name/$2"
+    echo "$name/MyZumvoce Factory.fxb"
+    echo "$name/user-guide.md"
+    for picture in $pictures; do echo "$name/$picture"; done
+  } | LC_ALL=C sort >"$work/expected-$1"
+  (cd "$unpacked" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$work/found-$1"
+  diff -u "$work/expected-$1" "$work/found-$1" >&2 ||
+    fail "$archive holds other files than expected (- missing, + extra)"
+
+  cmp "$unpacked/$name/MyZumvoce Factory.fxb" "$bank" ||
+    fail "the bank in $archive is not resources/factory.fxb"
+  cmp "$unpacked/$name/user-guide.md" "$guide" || fail "the guide in $archive is not docs/user-guide.md"
+  for picture in $pictures; do
+    cmp "$unpacked/$name/$picture" "$top/docs/$picture" || fail "$picture in $archive is not docs/$picture"
+  done
+  unpacked=$unpacked/$name
+}
+
+# What a host sees of the binary: zv-hostinfo's report, given the path it was asked to load.
+check_identity() { # report-file path-given platform
+  expect_line "$1" "plug-in   $2" "$3"
+  expect_line "$1" "effect    MyZumvoce" "$3"
+  expect_line "$1" "vendor    Velmor, version 1000" "$3"
+  expect_line "$1" "16 programs:" "$3"
+  for program in "0  Default" "1  LowTone" "2  HighTone" "3  Mix" "15  None"; do
+    grep -qE "^ +$program +Vol=" "$1" || fail_with "$1" "$3: no program \"$program\" in the output above"
+  done
+}
+
+check_version() { # tool-name command...
+  tool=$1
+  shift
+  printed=$("$@" --version 2>&1) || fail "$tool --version failed: $printed"
+  printed=$(printf '%s' "$printed" | tr -d '\r')
+  [ "$printed" = "$tool $version" ] ||
+    fail "$tool --version printed \"$printed\", not \"$tool $version\""
+}
+
+# ---- Linux ----
+linux_bin=$top/build/linux/bin
+unpack linux-x86_64 MyZumvoce.so tar.gz
+linux_plugin=$unpacked/MyZumvoce.so
+"$linux_bin/zv-hostinfo" "$linux_plugin" >"$work/linux.txt" 2>&1 ||
+  fail_with "$work/linux.txt" "zv-hostinfo cannot load the Linux plug-in"
+check_identity "$work/linux.txt" "$linux_plugin" linux-x86_64
+echo "check-packages: linux-x86_64 archive: contents, bank and loading from the archive are right"
+
+# ---- Windows, under wine as the test command runs the Windows tests ----
+for arch in win32 win64; do
+  unpack "$arch" MyZumvoce.dll zip
+  prefix=$top/build/wine${arch#win}
+  wine_prefixes="$wine_prefixes $prefix"
+  report=$work/$arch.txt
+  (
+    export WINEPREFIX="$prefix" WINEARCH="$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    unset DISPLAY
+    # A cold wineserver makes the first program hang: start it and warm it up first.
+    wineserver -p
+    wine cmd /c exit >/dev/null 2>&1
+    dll=$(winepath -w "$unpacked/MyZumvoce.dll" | tr -d '\r')
+    wine "$top/build/$arch/bin/zv-hostinfo.exe" "$dll" >"$report.raw" 2>&1 ||
+      fail_with "$report.raw" "$arch: zv-hostinfo.exe exited with $?"
+    tr -d '\r' <"$report.raw" >"$report"
+    printf "%s\n" "$dll" >"$report.path"
+    check_version zv-hostinfo wine "$top/build/$arch/bin/zv-hostinfo.exe"
+  ) || fail "zv-hostinfo.exe under wine cannot load the $arch plug-in or report its version"
+  # Judged by the report, since a crash under wine may still exit 0.
+  check_identity "$report" "$(cat "$report.path")" "$arch"
+  echo "check-packages: $arch archive: contents, bank and loading from the archive under wine are right"
+done
+
+# ---- The guide's examples ----
+examples=$work/examples
+mkdir "$examples"
+awk -v dir="$examples" '
+  /^```sh[ \t]*$/ { inside = 1; count++; file = sprintf("%s/%02d.sh", dir, count); next }
+  /^```/ { if (inside) close(file); inside = 0; next }
+  inside { print > file }
+' "$guide"
+set -- "$examples"/*.sh
+[ -f "$1" ] || fail "the guide has no sh examples"
+cat "$examples"/*.sh | grep -q '^zv-render ' || fail "the guide has no renderer example"
+cat "$examples"/*.sh | grep -q '^zv-pitchprint ' || fail "the guide has no pitch printer example"
+mkdir "$work/run"
+for example in "$@"; do
+  log=$example.log
+  (cd "$work/run" && PATH="$linux_bin:$PATH" ZV_PLUGIN="$linux_plugin" sh -eux "$example") >"$log" 2>&1 ||
+    fail_with "$log" "the guide's example $(basename "$example" .sh) does not run as written:
+$(cat "$example")"
+done
+echo "check-packages: the guide's $# sh examples run as written"
+
+# ---- The tools' versions ----
+for tool in zv-hostinfo zv-render zv-pitchprint zv-makebank zv-makepictures; do
+  [ -x "$linux_bin/$tool" ] || fail "$linux_bin/$tool was not built"
+  check_version "$tool" "$linux_bin/$tool"
+done
+echo "check-packages: every tool reports version $version"
+
+# ---- ./zv install ----
+target=$work/vst/plug-ins
+"$top/zv" install "$target" >"$work/install.txt" 2>&1 || fail_with "$work/install.txt" "./zv install failed"
+cmp "$target/MyZumvoce.so" "$linux_bin/MyZumvoce.so" ||
+  fail "./zv install did not copy build/linux/bin/MyZumvoce.so into $target"
+grep -qF "$target/MyZumvoce.ini" "$work/install.txt" ||
+  fail_with "$work/install.txt" "./zv install does not say where the INI file goes"
+"$linux_bin/zv-hostinfo" "$target/MyZumvoce.so" >"$work/installed.txt" 2>&1 ||
+  fail_with "$work/installed.txt" "the installed plug-in does not load"
+check_identity "$work/installed.txt" "$target/MyZumvoce.so" "installed plug-in"
+echo "check-packages: ./zv install puts a working plug-in into the folder given"
+
+echo "check-packages: all release archives are right ($version)"
