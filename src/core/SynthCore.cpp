@@ -183,8 +183,10 @@ VstInt32 SynthCore::processEvents(VstEvents* events)
     queueRead = queueWrite = 0;
     if (events == nullptr)
         return 1;
+    // The list is declared with two entries and holds numEvents: index it through a pointer.
+    VstEvent* const* list = events->events;
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
-        const VstEvent* event = events->events[i];
+        const VstEvent* event = list[i];
         if (event == nullptr || event->type != kVstMidiType)
             continue;
         // The queue holds one batch of 600; later events of a larger batch are dropped.

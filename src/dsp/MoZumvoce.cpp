@@ -70,7 +70,9 @@ void MoZumvoce::process(int frameCount, bool tickDue)
             left = 0.0f;
         if (!std::isfinite(right))
             right = 0.0f;
-        const float mono = (right + left) * 0.5f;
+        // Halved before the sum: the same value for any audio, but two samples near the largest
+        // float do not add up to infinity, which would stay in the envelope for ever.
+        const float mono = right * 0.5f + left * 0.5f;
 
         detector.process(mono);
         const float p = detector.stablePeriod;
@@ -94,7 +96,9 @@ void MoZumvoce::process(int frameCount, bool tickDue)
             idx = 95;
         else if (idx < 0)
             idx = 0;
-        const float wet = envelope * (static_cast<float>(buzzWave[idx]) * 0.00015259255f) * m;
+        float wet = envelope * (static_cast<float>(buzzWave[idx]) * 0.00015259255f) * m;
+        if (wet != wet)
+            wet = 0.0f; // an envelope beyond the float range times Mix 0: there is no tone
 
         float outL = dry * left + wet;
         float outR = dry * right + wet;

@@ -219,6 +219,23 @@ TEST_F(Audio, NonFiniteInputDoesNotPoisonTheState)
     EXPECT_GT(rms(out, 44100 * 2 - 10000, 44100 * 2), 0.05);
 }
 
+TEST_F(Audio, SamplesNearTheLargestFloatDoNotPoisonTheState)
+{
+    for (float mix : {1.0f, 0.0f}) {
+        TestHost fresh;
+        ASSERT_NE(fresh.open(*library), nullptr);
+        std::swap(host.effect, fresh.effect);
+        host.setParameter(6, mix);
+        std::vector<float> voice = sine(200, 0.3f, 44100 * 2);
+        for (int i = 0; i < 600; ++i)
+            voice[44100 + i] = (i % 2 ? -1.0f : 1.0f) * 3.0e38f;
+        std::vector<float> out = run(voice);
+        std::swap(host.effect, fresh.effect);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE(std::isfinite(out[i]) && std::fabs(out[i]) <= 1.0f) << "Mix " << mix << " frame " << i;
+    }
+}
+
 TEST_F(Audio, EmptyAndOddHostCallsAreHarmless)
 {
     float sample = 0.5f, result = 7.0f;

@@ -39,11 +39,11 @@ Load loadText(const char* path, std::string* text, mode_t* mode)
         return Load::Refused;
     }
     *mode = info.st_mode & 07777;
-    // One byte beyond the limit tells a file that grew past it since fstat.
-    text->resize(ProfileFile::kMaxSize + 1);
-    std::size_t got = 0;
-    while (got < text->size()) {
-        ssize_t n = read(fd, &(*text)[got], text->size() - got);
+    // Read what is there, a piece at a time: most files are a few lines long. Reading past the
+    // limit tells a file that grew beyond it since fstat.
+    char piece[16384];
+    for (;;) {
+        ssize_t n = read(fd, piece, sizeof(piece));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -52,12 +52,13 @@ Load loadText(const char* path, std::string* text, mode_t* mode)
         }
         if (n == 0)
             break;
-        got += static_cast<std::size_t>(n);
+        text->append(piece, static_cast<std::size_t>(n));
+        if (text->size() > ProfileFile::kMaxSize) {
+            close(fd);
+            return Load::Refused;
+        }
     }
     close(fd);
-    if (got > ProfileFile::kMaxSize)
-        return Load::Refused;
-    text->resize(got);
     return Load::Loaded;
 }
 

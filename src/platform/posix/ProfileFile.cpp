@@ -271,7 +271,11 @@ ProfileFile::Edit ProfileFile::setString(const char* section, const char* key, c
     std::string keyLine = keyName + "=" + newValue + eol;
     if (location.sectionFound) {
         if (!location.hasLast) {
-            content.insert(bomSize(), keyLine); // an empty section "" at the top
+            // An empty section "" at the top. There a key whose first bytes are those of the
+            // byte-order mark would turn into the mark: a blank line keeps it a key.
+            std::size_t at = bomSize();
+            bool looksLikeMark = at == 0 && keyName.compare(0, 3, "\xEF\xBB\xBF") == 0;
+            content.insert(at, looksLikeMark ? eol + keyLine : keyLine);
         } else if (location.last.next == location.last.end) {
             content.insert(location.last.end, eol + keyLine); // the text's last line had no ending
         } else {

@@ -11,7 +11,7 @@
 namespace {
 
 // A module that records how it is run and passes a fixed value to the output stage.
-class ProbeModule : public Module {
+class ProbeModule final : public Module {
 public:
     explicit ProbeModule(CoreProbe& owner) : Module(&owner)
     {

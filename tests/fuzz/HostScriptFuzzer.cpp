@@ -1,0 +1,344 @@
+// A whole host session on one instance: the bytes are a script of host actions (dispatcher
+// requests with sensible pointers, parameter changes, suspends and blocks of 0..8192 frames, or a
+// negative count, with any samples). Nothing crashes, every text the plug-in writes ends inside
+// the host's buffer, every parameter stays within 0..1, and every output frame is a number within
+// +-1.0 once a whole analysis window of finite input lies before it. The work of one input is
+// bounded: at most 200000 frames, fewer where a low rate makes the detector analyse often.
+#include "FuzzBlock.h"
+#include "FuzzEventBatch.h"
+#include "FuzzPlugin.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long kMaxFrames = 200000;
+// Frames, plus an eighth of the samples analysed: an analysis every hop frames reads the whole
+// window, and one analysed sample costs about an eighth of a frame's work (at 1 Hz every frame
+// is analysed, so a few thousand frames are the limit there).
+constexpr double kMaxWork = 1e6;
+constexpr int kMaxIdles = 8; // each idle sleeps a millisecond
+
+// The engine's rate for a requested one: non-finite requests change nothing, the rest is kept
+// within 1 Hz..1 MHz.
+int engineRate(float requested, int current)
+{
+    if (!std::isfinite(requested))
+        return current;
+    float clamped = requested < 1.0f ? 1.0f : requested > 1e6f ? 1e6f : requested;
+    return static_cast<int>(std::lround(clamped));
+}
+
+class Session {
+public:
+    explicit Session(FuzzInput& in) : in(in) {}
+
+    void run()
+    {
+        while (!in.empty() && frames < kMaxFrames && work < kMaxWork)
+            step();
+        p.checkParameters("the session");
+    }
+
+private:
+    void step()
+    {
+        switch (in.u8() % 26) {
+        case 0: setProgram(); break;
+        case 1: setProgramName(); break;
+        case 2: getProgramName(); break;
+        case 3: getParameterText(); break;
+        case 4: setSampleRate(); break;
+        case 5: simple("effSetBlockSize", effSetBlockSize, in.flag() ? in.i32() : 1 << (in.u8() % 16)); break;
+        case 6: simple("effMainsChanged", effMainsChanged, in.u8() % 2); break;
+        case 7: getChunk(); break;
+        case 8: setChunk(); break;
+        case 9: canDo(); break;
+        case 10: processEvents(); break;
+        case 11: editGetRect(); break;
+        case 12: simple("effEditOpen", effEditOpen, 0); break; // no parent: the editor lives in memory only
+        case 13:
+            if (idles++ < kMaxIdles)
+                simple("effEditIdle", effEditIdle, 0);
+            break;
+        case 14: simple("effEditClose", effEditClose, 0); break;
+        case 15: simple("effSetEditKnobMode", effSetEditKnobMode, in.flag() ? in.i32() : in.u8() % 3); break;
+        case 16:
+        case 17: setParameter(); break;
+        case 18: getProgramNameIndexed(); break;
+        case 19: query(); break;
+        default: block(); break;
+        }
+    }
+
+    void simple(const char* name, VstInt32 opcode, VstIntPtr value)
+    {
+        ZV_FUZZ_TRACE("%s %ld", name, static_cast<long>(value));
+        p.dispatch(opcode, 0, value);
+    }
+
+    void setProgram()
+    {
+        static const VstIntPtr values[] = {-1, 16, 17, 0x7fffffff, -0x7fffffff - 1, VstIntPtr(1) << 40,
+                                           -(VstIntPtr(1) << 40) + 3};
+        unsigned choice = in.u8() % 24;
+        VstIntPtr value = choice < 16 ? static_cast<VstIntPtr>(choice)
+                          : choice < 23 ? values[choice - 16]
+                                        : in.i32();
+        ZV_FUZZ_TRACE("effSetProgram %ld", static_cast<long>(value));
+        p.dispatch(effSetProgram, 0, value);
+        long now = static_cast<long>(p.dispatch(effGetProgram));
+        ZV_FUZZ_CHECK(now >= 0 && now < kProgramCount, "program %ld in force", now);
+        p.checkParameters("setProgram");
+    }
+
+    void setProgramName()
+    {
+        std::string name = in.text(40);
+        std::vector<char> buffer(name.begin(), name.end());
+        buffer.push_back(0);
+        ZV_FUZZ_TRACE("effSetProgramName \"%s\"", buffer.data());
+        p.dispatch(effSetProgramName, 0, 0, buffer.data());
+    }
+
+    // A text the plug-in writes into a buffer of exactly the size the interface gives it.
+    void checkText(std::vector<char>& buffer, const char* what)
+    {
+        ZV_FUZZ_CHECK(std::memchr(buffer.data(), 0, buffer.size()) != nullptr, "%s has no end within %zu bytes",
+                      what, buffer.size());
+    }
+
+    void getProgramName()
+    {
+        std::vector<char> buffer(kVstMaxProgNameLen, '\x7f');
+        ZV_FUZZ_TRACE("effGetProgramName");
+        p.dispatch(effGetProgramName, 0, 0, buffer.data());
+        checkText(buffer, "the program name");
+    }
+
+    void getProgramNameIndexed()
+    {
+        std::vector<char> buffer(kVstMaxProgNameLen, '\x7f');
+        VstInt32 index = in.flag() ? in.i32() : static_cast<VstInt32>(in.u8() % 20) - 2;
+        ZV_FUZZ_TRACE("effGetProgramNameIndexed %d", index);
+        if (p.dispatch(effGetProgramNameIndexed, index, in.i32(), buffer.data()) != 0)
+            checkText(buffer, "an indexed program name");
+    }
+
+    // The other requests a host makes, each with a record or text buffer of the interface's size.
+    void query()
+    {
+        static const VstInt32 opcodes[] = {effGetEffectName, effGetVendorString, effGetProductString,
+                                           effGetVendorVersion, effGetInputProperties, effGetOutputProperties,
+                                           effGetPlugCategory, effGetVstVersion, effGetMidiProgramName,
+                                           effGetCurrentMidiProgram, effGetMidiProgramCategory,
+                                           effHasMidiProgramsChanged, effGetMidiKeyName, effBeginSetProgram,
+                                           effEndSetProgram, effStartProcess, effStopProcess, effCanBeAutomated,
+                                           effString2Parameter, effEditKeyDown, effEditKeyUp, effGetTailSize,
+                                           effGetNumMidiInputChannels, effGetNumMidiOutputChannels};
+        VstInt32 opcode = opcodes[in.u8() % (sizeof(opcodes) / sizeof(opcodes[0]))];
+        VstInt32 index = in.flag() ? in.i32() : static_cast<VstInt32>(in.u8() % 20) - 2;
+        VstIntPtr value = in.flag() ? in.i32() : in.u8();
+        ZV_FUZZ_TRACE("dispatcher %d index %d value %ld", opcode, index, static_cast<long>(value));
+        switch (opcode) {
+        case effGetEffectName:
+        case effGetVendorString:
+        case effGetProductString: {
+            std::vector<char> text(opcode == effGetEffectName ? kVstMaxEffectNameLen : kVstMaxVendorStrLen, '\x7f');
+            p.dispatch(opcode, index, value, text.data());
+            checkText(text, "a name");
+            break;
+        }
+        case effGetInputProperties:
+        case effGetOutputProperties: {
+            std::vector<VstPinProperties> pin(1);
+            if (p.dispatch(opcode, index, value, pin.data()) != 0)
+                ZV_FUZZ_CHECK(std::memchr(pin[0].label, 0, sizeof(pin[0].label)) != nullptr, "pin label has no end");
+            break;
+        }
+        case effGetMidiProgramName:
+        case effGetCurrentMidiProgram: {
+            std::vector<MidiProgramName> name(1);
+            name[0].thisProgramIndex = in.flag() ? in.i32() : in.u8();
+            if (p.dispatch(opcode, index, value, name.data()) > 0)
+                ZV_FUZZ_CHECK(std::memchr(name[0].name, 0, sizeof(name[0].name)) != nullptr, "program name has no end");
+            break;
+        }
+        case effGetMidiProgramCategory: {
+            std::vector<MidiProgramCategory> category(1);
+            p.dispatch(opcode, index, value, category.data());
+            break;
+        }
+        case effGetMidiKeyName: {
+            std::vector<MidiKeyName> key(1);
+            key[0].thisKeyNumber = in.u8();
+            p.dispatch(opcode, index, value, key.data());
+            break;
+        }
+        case effString2Parameter: {
+            std::string text = in.text(16);
+            std::vector<char> buffer(text.begin(), text.end());
+            buffer.push_back(0);
+            p.dispatch(opcode, index, value, buffer.data());
+            p.checkParameters("effString2Parameter");
+            break;
+        }
+        default: p.dispatch(opcode, index, value, nullptr, static_cast<float>(in.u8())); break;
+        }
+    }
+
+    void getParameterText()
+    {
+        static const VstInt32 opcodes[] = {effGetParamDisplay, effGetParamName, effGetParamLabel};
+        VstInt32 opcode = opcodes[in.u8() % 3];
+        VstInt32 index = in.flag() ? in.i32() : static_cast<VstInt32>(in.u8() % 11) - 2;
+        // Eight characters and the NUL.
+        std::vector<char> buffer(kVstMaxParamStrLen + 1, '\x7f');
+        ZV_FUZZ_TRACE("effGetParam%s %d",
+                      opcode == effGetParamDisplay ? "Display" : opcode == effGetParamName ? "Name" : "Label", index);
+        p.dispatch(opcode, index, 0, buffer.data());
+        checkText(buffer, "a parameter text");
+    }
+
+    void setSampleRate()
+    {
+        float rate = in.sampleRate();
+        ZV_FUZZ_TRACE("effSetSampleRate %g", static_cast<double>(rate));
+        p.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+        rateHz = engineRate(rate, rateHz);
+    }
+
+    void getChunk()
+    {
+        void* data = nullptr;
+        bool isPreset = in.flag();
+        ZV_FUZZ_TRACE("effGetChunk %s", isPreset ? "program" : "bank");
+        VstIntPtr size = p.dispatch(effGetChunk, isPreset ? 1 : 0, 0, &data);
+        ZV_FUZZ_CHECK(data != nullptr && size > 0 && size <= kChunkSize, "chunk of %ld bytes at %p",
+                      static_cast<long>(size), data);
+        const char* bytes = static_cast<const char*>(data);
+        lastChunk.assign(bytes, bytes + size);
+        lastChunkIsPreset = isPreset;
+    }
+
+    void setChunk()
+    {
+        unsigned source = in.u8() % 3;
+        bool isPreset = in.flag();
+        std::vector<char> chunk;
+        const bool fromInput = source == 0 || lastChunk.empty();
+        if (fromInput) {
+            std::vector<std::uint8_t> bytes = in.bytes(in.u16() % 4096);
+            chunk.assign(bytes.begin(), bytes.end());
+        } else {
+            chunk = lastChunk;
+            isPreset = source == 1 ? lastChunkIsPreset : isPreset;
+            if (source == 2 && !chunk.empty()) // one byte changed
+                chunk[in.u16() % chunk.size()] = static_cast<char>(in.u8());
+        }
+        VstIntPtr size = static_cast<VstIntPtr>(chunk.size());
+        if (in.u8() % 16 == 0)
+            size = -size - 1; // a negative size with real bytes behind the pointer
+        ZV_FUZZ_TRACE("effSetChunk %s of %ld bytes (%s)", isPreset ? "program" : "bank", static_cast<long>(size),
+                      fromInput ? "from the input" : source == 1 ? "the last one" : "the last one, a byte changed");
+        p.dispatch(effSetChunk, isPreset ? 1 : 0, size, chunk.data());
+        p.checkParameters("setChunk");
+    }
+
+    void canDo()
+    {
+        static const char* const questions[] = {"receiveVstEvents", "midiProgramNames", "receiveVstMidiEvent",
+                                                "sendVstEvents", "bypass", ""};
+        std::string question = in.flag() ? questions[in.u8() % 6] : in.text(32);
+        std::vector<char> buffer(question.begin(), question.end());
+        buffer.push_back(0);
+        ZV_FUZZ_TRACE("effCanDo \"%s\"", buffer.data());
+        VstIntPtr answer = p.dispatch(effCanDo, 0, 0, buffer.data());
+        ZV_FUZZ_CHECK(answer >= -1 && answer <= 1, "canDo(\"%s\") answered %ld", question.c_str(),
+                      static_cast<long>(answer));
+    }
+
+    void processEvents()
+    {
+        batch.decode(in, in.u8() % 17);
+        batch.trace();
+        p.dispatch(effProcessEvents, 0, 0, batch.events());
+        p.checkParameters("processEvents");
+    }
+
+    void editGetRect()
+    {
+        ERect* rect = nullptr;
+        ZV_FUZZ_TRACE("effEditGetRect");
+        if (p.dispatch(effEditGetRect, 0, 0, &rect) != 0)
+            ZV_FUZZ_CHECK(rect != nullptr && rect->right > rect->left && rect->bottom > rect->top,
+                          "editor rectangle %p", static_cast<void*>(rect));
+    }
+
+    void setParameter()
+    {
+        VstInt32 index = in.flag() ? static_cast<VstInt32>(in.u8() % 11) - 2 : in.i32();
+        float value = in.anyFloat();
+        ZV_FUZZ_TRACE("setParameter %d %g", index, static_cast<double>(value));
+        p.effect->setParameter(p.effect, index, value);
+        p.checkParameters("setParameter");
+    }
+
+    void block()
+    {
+        int claimed;
+        switch (in.u8() % 8) {
+        case 0: claimed = 0; break;
+        case 1: claimed = -static_cast<int>(in.u16()); break;
+        case 2: claimed = static_cast<int>(in.u8() % 64); break;
+        case 3: claimed = 1 << (in.u8() % 14); break; // powers of two up to 8192
+        default: claimed = static_cast<int>(in.u16() % 8193); break;
+        }
+        // Keep the input's work bounded: a block past the budget is cut short.
+        const int ring = rateHz <= 50000 ? 2048 : 4096;
+        const long long hop = std::max(1LL, static_cast<long long>(rateHz) * 5 / 1000);
+        const double perFrame = 1.0 + static_cast<double>(ring) / static_cast<double>(8 * hop);
+        if (claimed > 0) {
+            double room = (kMaxWork - work) / perFrame;
+            if (room < claimed)
+                claimed = static_cast<int>(room);
+            if (claimed > kMaxFrames - frames)
+                claimed = static_cast<int>(kMaxFrames - frames);
+        }
+        bool inPlace = in.u8() % 4 == 0;
+        audio.fill(in, claimed);
+        audio.render(p.effect, claimed, inPlace);
+        ZV_FUZZ_TRACE("processReplacing %d frames%s at %d Hz, %zu finite frames before", claimed,
+                      inPlace ? " in place" : "", rateHz, finiteRun);
+        audio.trace("  block");
+        if (claimed > 0) {
+            frames += claimed;
+            work += perFrame * claimed;
+            audio.checkAfterFiniteRun(&finiteRun, static_cast<std::size_t>(ring), "the session's block");
+        }
+    }
+
+    FuzzInput& in;
+    FuzzPlugin p;
+    FuzzBlock audio;
+    FuzzEventBatch batch;
+    std::vector<char> lastChunk;
+    bool lastChunkIsPreset = false;
+    int rateHz = 44100;
+    std::size_t finiteRun = 4096; // the fresh instance's window is all zeros
+    long frames = 0;
+    double work = 0.0;
+    int idles = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzInput in(data, size);
+    Session session(in);
+    session.run();
+    return 0;
+}

@@ -1,0 +1,45 @@
+// The MIDI path with any events: rounds of a batch (a few events, more than the queue's 600, or a
+// count below the pointers' number; any type, size, time and data bytes) through processEvents,
+// then a block of 1..4096 frames through processReplacing. A block of finite input gives finite
+// output within +-1.0 (once a window's length has passed since a non-finite sample), and the
+// controllers leave every parameter within 0..1.
+#include "FuzzBlock.h"
+#include "FuzzEventBatch.h"
+#include "FuzzPlugin.h"
+
+namespace {
+constexpr int kRounds = 8;
+constexpr std::size_t kWindow = 2048; // the detector's window at 44.1 kHz
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzInput in(data, size);
+    FuzzPlugin p;
+    FuzzBlock block;
+    FuzzEventBatch batch;
+    std::size_t finiteRun = kWindow;
+    for (int round = 0; round < kRounds && (round == 0 || !in.empty()); ++round) {
+        unsigned shape = in.u8();
+        int count = 0;
+        switch (shape % 4) {
+        case 0:
+        case 1: count = static_cast<int>(in.u8() % 17); break;
+        case 2: count = 600 + static_cast<int>(in.u16() % 3500); break;
+        default: count = static_cast<int>(in.u8() % 8); break;
+        }
+        batch.decode(in, count);
+        if (shape % 4 == 3)
+            batch.setClaimedCount(-static_cast<VstInt32>(in.u8()) + static_cast<VstInt32>(in.u8() % 4));
+        batch.trace();
+        p.dispatch(effProcessEvents, 0, 0, batch.events());
+
+        int frames = 1 + static_cast<int>(in.u16() % 4096);
+        block.fill(in, frames);
+        block.render(p.effect, frames, false);
+        block.trace("processReplacing");
+        block.checkAfterFiniteRun(&finiteRun, kWindow, "a block of finite input");
+        p.checkParameters("MIDI events");
+    }
+    return 0;
+}
