@@ -28,12 +28,8 @@ void CMyAnimKnob::draw(CDrawContext* context)
     if (value >= 0.0f)
         source.v = static_cast<CCoord>(frameFor(value, subPixmaps) * heightOfOneImage);
     // Without frames (no picture, or one shorter than a frame) there is nothing to show.
-    if (pBackground != nullptr && subPixmaps > 0) {
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size, source);
-        else
-            pBackground->draw(context, size, source);
-    }
+    if (subPixmaps > 0)
+        drawBackground(context, source);
     valueToPoint(lastDrawnPoint);
     setDirty(false);
 }

@@ -50,26 +50,28 @@ void AEffGUIEditor::idle()
         frame->idle();
 }
 
-bool AEffGUIEditor::onKeyDown(VstInt32 character, VstInt32 virtualKey, VstInt32 modifiers)
+namespace {
+
+// The host's key request as the frame takes it.
+VstKeyCode keyCodeOf(VstInt32 character, VstInt32 virtualKey, VstInt32 modifiers)
 {
-    if (frame == nullptr)
-        return false;
     VstKeyCode keyCode;
     keyCode.character = character;
     keyCode.virt = static_cast<unsigned char>(virtualKey);
     keyCode.modifier = static_cast<unsigned char>(modifiers);
-    return frame->onKeyDown(keyCode) == 1;
+    return keyCode;
+}
+
+} // namespace
+
+bool AEffGUIEditor::onKeyDown(VstInt32 character, VstInt32 virtualKey, VstInt32 modifiers)
+{
+    return frame != nullptr && frame->onKeyDown(keyCodeOf(character, virtualKey, modifiers)) == 1;
 }
 
 bool AEffGUIEditor::onKeyUp(VstInt32 character, VstInt32 virtualKey, VstInt32 modifiers)
 {
-    if (frame == nullptr)
-        return false;
-    VstKeyCode keyCode;
-    keyCode.character = character;
-    keyCode.virt = static_cast<unsigned char>(virtualKey);
-    keyCode.modifier = static_cast<unsigned char>(modifiers);
-    return frame->onKeyUp(keyCode) == 1;
+    return frame != nullptr && frame->onKeyUp(keyCodeOf(character, virtualKey, modifiers)) == 1;
 }
 
 bool AEffGUIEditor::onWheel(float distance)

@@ -29,12 +29,8 @@ void CAnimKnob::draw(CDrawContext* context)
             k = subPixmaps - 1 - k;
         source.v += static_cast<CCoord>(k * heightOfOneImage);
     }
-    if (pBackground != nullptr && subPixmaps > 0) {
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size, source);
-        else
-            pBackground->draw(context, size, source);
-    }
+    if (subPixmaps > 0)
+        drawBackground(context, source);
     valueToPoint(lastDrawnPoint);
     setDirty(false);
 }

@@ -82,12 +82,7 @@ float CKnob::valueFromPoint(const CPoint& where) const
 
 void CKnob::draw(CDrawContext* context)
 {
-    if (pBackground != nullptr) {
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size, offset);
-        else
-            pBackground->draw(context, size, offset);
-    }
+    drawBackground(context, offset);
     if (pHandle != nullptr && pHandle->isLoaded()) {
         CPoint where;
         valueToPoint(where);

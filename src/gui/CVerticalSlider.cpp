@@ -49,12 +49,7 @@ float CVerticalSlider::valueAt(CCoord handleTopEdge) const
 
 void CVerticalSlider::draw(CDrawContext* context)
 {
-    if (pBackground != nullptr) {
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size, offset);
-        else
-            pBackground->draw(context, size, offset);
-    }
+    drawBackground(context, offset);
     if (pHandle != nullptr && pHandle->isLoaded()) {
         CCoord left = size.left + offsetHandle.h;
         CCoord top = handleTop() + offsetHandle.v;

@@ -14,14 +14,19 @@ CView::~CView()
     setBackground(nullptr);
 }
 
+void CView::drawBackground(CDrawContext* context, const CPoint& source)
+{
+    if (pBackground == nullptr)
+        return;
+    if (bTransparencyEnabled)
+        pBackground->drawTransparent(context, size, source);
+    else
+        pBackground->draw(context, size, source);
+}
+
 void CView::draw(CDrawContext* context)
 {
-    if (pBackground != nullptr) {
-        if (bTransparencyEnabled)
-            pBackground->drawTransparent(context, size);
-        else
-            pBackground->draw(context, size);
-    }
+    drawBackground(context);
     setDirty(false);
 }
 

@@ -51,6 +51,10 @@ public:
     virtual bool isTypeOf(const char* className) const;
 
 protected:
+    // The background picture over the view's rectangle from the given point of the picture,
+    // blended when transparency is on.
+    void drawBackground(CDrawContext* context, const CPoint& source = CPoint(0, 0));
+
     CRect size;
     CRect mouseableArea;
     CFrame* pParentFrame = nullptr;
