@@ -66,12 +66,18 @@ VstKeyCode keyCodeOf(VstInt32 character, VstInt32 virtualKey, VstInt32 modifiers
 
 bool AEffGUIEditor::onKeyDown(VstInt32 character, VstInt32 virtualKey, VstInt32 modifiers)
 {
-    return frame != nullptr && frame->onKeyDown(keyCodeOf(character, virtualKey, modifiers)) == 1;
+    if (frame == nullptr)
+        return false;
+    VstKeyCode keyCode = keyCodeOf(character, virtualKey, modifiers);
+    return frame->onKeyDown(keyCode) == 1;
 }
 
 bool AEffGUIEditor::onKeyUp(VstInt32 character, VstInt32 virtualKey, VstInt32 modifiers)
 {
-    return frame != nullptr && frame->onKeyUp(keyCodeOf(character, virtualKey, modifiers)) == 1;
+    if (frame == nullptr)
+        return false;
+    VstKeyCode keyCode = keyCodeOf(character, virtualKey, modifiers);
+    return frame->onKeyUp(keyCode) == 1;
 }
 
 bool AEffGUIEditor::onWheel(float distance)
