@@ -6,6 +6,7 @@
 #include "GUIEditor.h"
 #include "MyZumvoce.h"
 #include "PngEncoder.h"
+#include "EditGesture.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
@@ -205,23 +206,9 @@ TEST_F(EditorWindowTest, MouseDragAndWheelAreEditsAndTheScreenFollows)
     pump(5);
     EXPECT_NEAR(host.getParameter(4), 0.3f + 100.0f / 300.0f, 1e-5f);
 
-    std::vector<HostCall> edits;
-    for (const HostCall& call : host.takeCalls())
-        if (call.opcode == audioMasterBeginEdit || call.opcode == audioMasterAutomate
-            || call.opcode == audioMasterEndEdit)
-            edits.push_back(call);
+    std::vector<HostCall> edits = editsAmong(host.takeCalls());
     ASSERT_GE(edits.size(), 3u);
-    EXPECT_EQ(edits.front().opcode, audioMasterBeginEdit);
-    EXPECT_EQ(edits.back().opcode, audioMasterEndEdit);
-    for (std::size_t i = 0; i < edits.size(); ++i) {
-        EXPECT_EQ(edits[i].index, 4);
-        if (i > 0 && i + 1 < edits.size()) {
-            EXPECT_EQ(edits[i].opcode, audioMasterAutomate);
-            if (i > 1) {
-                EXPECT_GE(edits[i].opt, edits[i - 1].opt);
-            }
-        }
-    }
+    expectOneGesture(edits, 4, true);
     EXPECT_NEAR(edits[edits.size() - 2].opt, host.getParameter(4), 1e-6f);
 
     // One wheel notch over Mix (the wheel message carries screen coordinates).

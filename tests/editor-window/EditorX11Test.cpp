@@ -5,6 +5,7 @@
 #include "CFrame.h"
 #include "GUIEditor.h"
 #include "MyZumvoce.h"
+#include "EditGesture.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
@@ -216,20 +217,9 @@ TEST_F(EditorX11Test, PointerDragAndWheelAreEditsAndTheScreenFollows)
     pump(10);
     EXPECT_NEAR(host.getParameter(4), 0.3f + 100.0f / 300.0f, 1e-5f);
 
-    std::vector<HostCall> edits;
-    for (const HostCall& call : host.takeCalls())
-        if (call.opcode == audioMasterBeginEdit || call.opcode == audioMasterAutomate
-            || call.opcode == audioMasterEndEdit)
-            edits.push_back(call);
+    std::vector<HostCall> edits = editsAmong(host.takeCalls());
     ASSERT_GE(edits.size(), 3u);
-    EXPECT_EQ(edits.front().opcode, audioMasterBeginEdit);
-    EXPECT_EQ(edits.back().opcode, audioMasterEndEdit);
-    for (std::size_t i = 0; i < edits.size(); ++i) {
-        EXPECT_EQ(edits[i].index, 4);
-        if (i > 0 && i + 1 < edits.size()) {
-            EXPECT_EQ(edits[i].opcode, audioMasterAutomate);
-        }
-    }
+    expectOneGesture(edits, 4, false);
 
     send(ButtonPress, 204, 68, 0, Button4); // one wheel notch up over Mix
     send(ButtonRelease, 204, 68, 0, Button4);
