@@ -21,9 +21,10 @@
 namespace {
 
 constexpr int kRate = 44100;
-constexpr int kHop = 220;  // the detector's 5 ms at 44100 Hz
+constexpr int kHop = 220; // the detector's 5 ms at 44100 Hz
 
-std::vector<float> noise(int n) {
+std::vector<float> noise(int n)
+{
     std::mt19937 gen(1234);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     std::vector<float> x(static_cast<size_t>(n));
@@ -35,7 +36,8 @@ std::vector<float> noise(int n) {
 
 // One second of something like a sung note: 150 Hz with 10 harmonics falling off as 1/k and a
 // 5.5 Hz vibrato of +-3 %, at a moderate level.
-const std::vector<float>& sungSecond() {
+const std::vector<float>& sungSecond()
+{
     static const std::vector<float> audio = [] {
         std::vector<float> out(kRate);
         const double twoPi = 2.0 * 3.14159265358979323846;
@@ -55,7 +57,8 @@ const std::vector<float>& sungSecond() {
     return audio;
 }
 
-void RealFftForwardInverse(benchmark::State& state) {
+void RealFftForwardInverse(benchmark::State& state)
+{
     const int n = static_cast<int>(state.range(0));
     RealFft fft;
     fft.init(n);
@@ -70,7 +73,8 @@ void RealFftForwardInverse(benchmark::State& state) {
 }
 BENCHMARK(RealFftForwardInverse)->Arg(2048)->Arg(4096);
 
-void RealFftWindowForward(benchmark::State& state) {
+void RealFftWindowForward(benchmark::State& state)
+{
     const int n = static_cast<int>(state.range(0));
     RealFft fft;
     fft.init(n);
@@ -89,7 +93,8 @@ BENCHMARK(RealFftWindowForward)->Arg(2048);
 #ifdef ZV_BENCH_FFTW
 // FFTW's single-precision real transforms, planned with FFTW_MEASURE (its best plan for this
 // machine), out of place: r2c then c2r, unscaled.
-void FftwR2cC2r(benchmark::State& state) {
+void FftwR2cC2r(benchmark::State& state)
+{
     const int n = static_cast<int>(state.range(0));
     float* real = fftwf_alloc_real(static_cast<size_t>(n));
     fftwf_complex* spectrum = fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1));
@@ -101,7 +106,7 @@ void FftwR2cC2r(benchmark::State& state) {
     for (auto _ : state) {
         fftwf_execute(forward);
         fftwf_execute(backward);
-        real[0] *= scale;  // keeps the values bounded; the one multiply costs nothing
+        real[0] *= scale; // keeps the values bounded; the one multiply costs nothing
         benchmark::DoNotOptimize(real);
         benchmark::ClobberMemory();
     }
@@ -115,7 +120,8 @@ BENCHMARK(FftwR2cC2r)->Arg(2048)->Arg(4096);
 #endif
 
 // One second of 44.1 kHz audio through the detector: 44100 filter steps, 200 analyses.
-void PitchDetectorOneSecond(benchmark::State& state) {
+void PitchDetectorOneSecond(benchmark::State& state)
+{
     const std::vector<float>& audio = sungSecond();
     auto detector = std::make_unique<PitchDetector>();
     detector->configure(kRate);
@@ -134,7 +140,8 @@ BENCHMARK(PitchDetectorOneSecond)->Unit(benchmark::kMicrosecond);
 
 #ifdef ZV_BENCH_AUBIO
 // aubio's "yinfft" over the same second, window 2048 and hop 220 like the detector.
-void AubioYinFftOneSecond(benchmark::State& state) {
+void AubioYinFftOneSecond(benchmark::State& state)
+{
     const std::vector<float>& audio = sungSecond();
     aubio_pitch_t* pitch = new_aubio_pitch("yinfft", 2048, kHop, kRate);
     fvec_t* in = new_fvec(kHop);
@@ -159,4 +166,4 @@ void AubioYinFftOneSecond(benchmark::State& state) {
 BENCHMARK(AubioYinFftOneSecond)->Unit(benchmark::kMicrosecond);
 #endif
 
-}  // namespace
+} // namespace

@@ -54,8 +54,8 @@ void processOneSecond(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     // Seconds of audio per second of processing.
-    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 } // namespace
@@ -64,4 +64,3 @@ BENCHMARK(processOneSecond)
     ->ArgNames({"rate", "block"})
     ->ArgsProduct({{44100, 48000, 96000}, {64, 512, 4096}})
     ->Unit(benchmark::kMillisecond);
-

@@ -7,7 +7,7 @@
 
 class MoZumvoce;
 
-constexpr int kChunkSize = 3204; // what getChunk reports for the bank form
+constexpr int kChunkSize = 3204;        // what getChunk reports for the bank form
 constexpr int kProgramChunkSize = 1188; // ... and for one program
 
 class MyZumvoce : public SynthCore {

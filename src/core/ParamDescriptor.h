@@ -6,11 +6,11 @@ struct ParamDescriptor {
     int x, y;
     int width, height;
     const char* name; // also the key in chunk text and in the INI file
-    int startAngle; // degrees
-    int rangeAngle; // degrees
+    int startAngle;   // degrees
+    int rangeAngle;   // degrees
     float defaultValue;
     int defaultCc; // MIDI controller when the INI file names none
-    int bitmapId; // PNG resource id, 0 for none
+    int bitmapId;  // PNG resource id, 0 for none
     int handleBitmapId;
     int steps; // discrete values; 0 for continuous
     int frameHeight;

@@ -81,9 +81,9 @@ void MoZumvoce::process(int frameCount, bool tickDue)
         if (nf != 0.0f) {
             frequency = static_cast<float>(static_cast<double>(frequency)
                                            + (static_cast<double>(nf) - static_cast<double>(frequency)) * 0.01);
-            envelope = static_cast<float>(static_cast<double>(envelope)
-                                          + (static_cast<double>(std::fabs(mono)) - static_cast<double>(envelope))
-                                                * 0.001);
+            envelope =
+                static_cast<float>(static_cast<double>(envelope)
+                                   + (static_cast<double>(std::fabs(mono)) - static_cast<double>(envelope)) * 0.001);
         } else {
             envelope = static_cast<float>(static_cast<double>(envelope) - static_cast<double>(envelope) * 0.001);
         }

@@ -22,7 +22,7 @@ public:
 
     float denormalOffset; // added to every output sample, its sign flipped every frame
     float envelope;
-    float phase; // cycles, 0 <= phase < 1
+    float phase;     // cycles, 0 <= phase < 1
     float frequency; // smoothed, cycles per sample
     PitchDetector detector;
     StereoBuffer output;

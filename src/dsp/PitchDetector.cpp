@@ -8,17 +8,19 @@ namespace {
 constexpr int kMaxRing = 4096;
 
 // Gate of the Sens value 0.5, (1000^0.5 * 0.0001)^2; the owner replaces it.
-float defaultThreshold() {
+float defaultThreshold()
+{
     const double level = std::pow(static_cast<double>(1000.0f), static_cast<double>(1.0f - 0.5f)) * 0.0001;
     return static_cast<float>(level * level);
 }
 
-}  // namespace
+} // namespace
 
 PitchDetector::PitchDetector()
-    : sampleRate(0), ringPos(0), ringSize(0), period(0), hop(0), hopCounter(0),
-      stablePeriod(0.0f), threshold(0.0f), maxPeriod(0), minPeriod(0), historyPos(0),
-      x1(0.0f), x2(0.0f), y1(0.0f), y2(0.0f), a1(0.0f), a2(0.0f), b0(0.0f), b1(0.0f), b2(0.0f) {
+    : sampleRate(0), ringPos(0), ringSize(0), period(0), hop(0), hopCounter(0), stablePeriod(0.0f), threshold(0.0f),
+      maxPeriod(0), minPeriod(0), historyPos(0), x1(0.0f), x2(0.0f), y1(0.0f), y2(0.0f), a1(0.0f), a2(0.0f), b0(0.0f),
+      b1(0.0f), b2(0.0f)
+{
     std::memset(ring, 0, sizeof ring);
     std::memset(frame, 0, sizeof frame);
     std::memset(history, 0, sizeof history);
@@ -28,9 +30,10 @@ PitchDetector::PitchDetector()
     historyPos = 0;
 }
 
-PitchDetector::~PitchDetector() = default;  // fft frees its tables
+PitchDetector::~PitchDetector() = default; // fft frees its tables
 
-void PitchDetector::configure(int rate) {
+void PitchDetector::configure(int rate)
+{
     sampleRate = rate;
     ringSize = rate <= 50000 ? 2048 : kMaxRing;
 
@@ -75,7 +78,8 @@ void PitchDetector::configure(int rate) {
     hopCounter = 0;
 }
 
-void PitchDetector::process(float sample) {
+void PitchDetector::process(float sample)
+{
     float y = (b1 * x1 + b0 * sample) + b2 * x2 - a1 * y1 - a2 * y2;
     if (std::isfinite(y)) {
         x2 = x1;
@@ -98,7 +102,8 @@ void PitchDetector::process(float sample) {
     analyse();
 }
 
-void PitchDetector::analyse() {
+void PitchDetector::analyse()
+{
     hopCounter = 0;
     const int n = ringSize;
 

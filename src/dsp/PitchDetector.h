@@ -26,22 +26,22 @@ public:
     void process(float sample);
 
     int sampleRate;
-    int ringPos;        // where the next sample goes; also the oldest sample
+    int ringPos; // where the next sample goes; also the oldest sample
     RealFft fft;
-    int ringSize;       // analysis length: 2048 or 4096
-    float ring[4096];   // the last ringSize filtered samples, circular
-    float frame[4096];  // work buffer of one analysis
-    int period;         // lag found by the last analysis, 0 = none
-    int hop;            // samples between two analyses
-    int hopCounter;     // samples since the last analysis
+    int ringSize;      // analysis length: 2048 or 4096
+    float ring[4096];  // the last ringSize filtered samples, circular
+    float frame[4096]; // work buffer of one analysis
+    int period;        // lag found by the last analysis, 0 = none
+    int hop;           // samples between two analyses
+    int hopCounter;    // samples since the last analysis
     float stablePeriod;
-    float threshold;    // the window's mean square must exceed it
-    int maxPeriod;      // end of the lag search (exclusive), at most ringSize
-    int minPeriod;      // start of the lag search
-    int history[4];     // the last four periods, written in rotation
+    float threshold; // the window's mean square must exceed it
+    int maxPeriod;   // end of the lag search (exclusive), at most ringSize
+    int minPeriod;   // start of the lag search
+    int history[4];  // the last four periods, written in rotation
     int historyPos;
-    float x1, x2, y1, y2;       // low-pass memory: last two inputs and outputs
-    float a1, a2, b0, b1, b2;   // low-pass coefficients, divided by a0
+    float x1, x2, y1, y2;     // low-pass memory: last two inputs and outputs
+    float a1, a2, b0, b1, b2; // low-pass coefficients, divided by a0
 
 private:
     void analyse();

@@ -25,11 +25,13 @@
 
 namespace {
 
-bool validLength(int n) {
+bool validLength(int n)
+{
     return n >= 2 && (n & (n - 1)) == 0;
 }
 
-void permute(int n, const int* bitRev, float* data) {
+void permute(int n, const int* bitRev, float* data)
+{
     for (int i = 1; i < n - 1; ++i) {
         const int j = bitRev[i];
         if (i < j) {
@@ -40,7 +42,8 @@ void permute(int n, const int* bitRev, float* data) {
     }
 }
 
-void forwardRadix2(int n, const int* bitRev, const float* cosT, const float* sinT, float* data) {
+void forwardRadix2(int n, const int* bitRev, const float* cosT, const float* sinT, float* data)
+{
     permute(n, bitRev, data);
     for (int s = 2; s <= n; s *= 2) {
         const int h = s / 2;
@@ -67,7 +70,8 @@ void forwardRadix2(int n, const int* bitRev, const float* cosT, const float* sin
     }
 }
 
-void inverseRadix2(int n, const int* bitRev, const float* cosT, const float* sinT, float* data) {
+void inverseRadix2(int n, const int* bitRev, const float* cosT, const float* sinT, float* data)
+{
     data[0] *= 0.5f;
     data[n / 2] *= 0.5f;
     for (int s = n; s >= 2; s /= 2) {
@@ -104,57 +108,65 @@ void inverseRadix2(int n, const int* bitRev, const float* cosT, const float* sin
 
 constexpr int kMinSimdLength = 32;
 
-inline __m128 gather(const float* t, int start, int stride) {
+inline __m128 gather(const float* t, int start, int stride)
+{
     return _mm_setr_ps(t[start], t[start + stride], t[start + 2 * stride], t[start + 3 * stride]);
 }
 
-inline __m128 reversed(__m128 v) {
+inline __m128 reversed(__m128 v)
+{
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
-struct Cv {  // four complex values, split
+struct Cv { // four complex values, split
     __m128 re, im;
 };
 
-inline Cv load(const float* re, const float* im) {
+inline Cv load(const float* re, const float* im)
+{
     return {_mm_loadu_ps(re), _mm_loadu_ps(im)};
 }
 
-inline void store(float* re, float* im, Cv v) {
+inline void store(float* re, float* im, Cv v)
+{
     _mm_storeu_ps(re, v.re);
     _mm_storeu_ps(im, v.im);
 }
 
-inline Cv add(Cv a, Cv b) {
+inline Cv add(Cv a, Cv b)
+{
     return {_mm_add_ps(a.re, b.re), _mm_add_ps(a.im, b.im)};
 }
 
-inline Cv sub(Cv a, Cv b) {
+inline Cv sub(Cv a, Cv b)
+{
     return {_mm_sub_ps(a.re, b.re), _mm_sub_ps(a.im, b.im)};
 }
 
 // (c - i s) * a: the forward twiddle e^(-i theta) with c = cos theta, s = sin theta.
-inline Cv mulDown(__m128 c, __m128 s, Cv a) {
-    return {_mm_add_ps(_mm_mul_ps(c, a.re), _mm_mul_ps(s, a.im)),
-            _mm_sub_ps(_mm_mul_ps(c, a.im), _mm_mul_ps(s, a.re))};
+inline Cv mulDown(__m128 c, __m128 s, Cv a)
+{
+    return {_mm_add_ps(_mm_mul_ps(c, a.re), _mm_mul_ps(s, a.im)), _mm_sub_ps(_mm_mul_ps(c, a.im), _mm_mul_ps(s, a.re))};
 }
 
 // (c + i s) * a: the inverse twiddle e^(+i theta).
-inline Cv mulUp(__m128 c, __m128 s, Cv a) {
-    return {_mm_sub_ps(_mm_mul_ps(c, a.re), _mm_mul_ps(s, a.im)),
-            _mm_add_ps(_mm_mul_ps(c, a.im), _mm_mul_ps(s, a.re))};
+inline Cv mulUp(__m128 c, __m128 s, Cv a)
+{
+    return {_mm_sub_ps(_mm_mul_ps(c, a.re), _mm_mul_ps(s, a.im)), _mm_add_ps(_mm_mul_ps(c, a.im), _mm_mul_ps(s, a.re))};
 }
 
 // Lanes hold (re, im, re, im) of two complex numbers; multiply both by -i or by +i.
-inline __m128 timesMinusI(__m128 v) {
-    const __m128 sign = _mm_castsi128_ps(_mm_setr_epi32(0, static_cast<int>(0x80000000u), 0,
-                                                        static_cast<int>(0x80000000u)));
+inline __m128 timesMinusI(__m128 v)
+{
+    const __m128 sign =
+        _mm_castsi128_ps(_mm_setr_epi32(0, static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u)));
     return _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), sign);
 }
 
-inline __m128 timesPlusI(__m128 v) {
-    const __m128 sign = _mm_castsi128_ps(_mm_setr_epi32(static_cast<int>(0x80000000u), 0,
-                                                        static_cast<int>(0x80000000u), 0));
+inline __m128 timesPlusI(__m128 v)
+{
+    const __m128 sign =
+        _mm_castsi128_ps(_mm_setr_epi32(static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u), 0));
     return _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), sign);
 }
 
@@ -165,7 +177,8 @@ inline __m128 timesPlusI(__m128 v) {
 // consecutive elements and rows 1 and 3 those of another; so before the transpose every
 // register lane holds (re, im, re, im) of the same position in both groups, and the first two
 // butterfly levels (spans 1 and 2) run across the four registers.
-void tileForward(const float* src, int quarter, __m128 out[4]) {
+void tileForward(const float* src, int quarter, __m128 out[4])
+{
     const __m128 e0 = _mm_loadu_ps(src);
     const __m128 e2 = _mm_loadu_ps(src + quarter);
     const __m128 e1 = _mm_loadu_ps(src + 2 * quarter);
@@ -179,13 +192,14 @@ void tileForward(const float* src, int quarter, __m128 out[4]) {
     __m128 o2 = _mm_sub_ps(y0, y2);
     __m128 o3 = _mm_sub_ps(y1, t);
     _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
-    out[0] = o0;  // row 0
-    out[1] = o2;  // row 1
-    out[2] = o1;  // row 2
-    out[3] = o3;  // row 3
+    out[0] = o0; // row 0
+    out[1] = o2; // row 1
+    out[2] = o1; // row 2
+    out[3] = o3; // row 3
 }
 
-void storeRows(float* dst, int quarter, const __m128 rows[4]) {
+void storeRows(float* dst, int quarter, const __m128 rows[4])
+{
     _mm_storeu_ps(dst, rows[0]);
     _mm_storeu_ps(dst + quarter, rows[1]);
     _mm_storeu_ps(dst + 2 * quarter, rows[2]);
@@ -193,7 +207,8 @@ void storeRows(float* dst, int quarter, const __m128 rows[4]) {
 }
 
 // The mirror of tileForward: the last two inverse butterfly levels, then the bit reversal.
-void tileInverse(const float* src, int quarter, __m128 out[4]) {
+void tileInverse(const float* src, int quarter, __m128 out[4])
+{
     __m128 o0 = _mm_loadu_ps(src);
     __m128 o2 = _mm_loadu_ps(src + quarter);
     __m128 o1 = _mm_loadu_ps(src + 2 * quarter);
@@ -209,7 +224,8 @@ void tileInverse(const float* src, int quarter, __m128 out[4]) {
     out[3] = _mm_sub_ps(p2, p3);
 }
 
-void reverseFirstLevels(int n, const int* bitRev, float* data) {
+void reverseFirstLevels(int n, const int* bitRev, float* data)
+{
     const int quarter = n / 4;
     const int blocks = n / 16;
     __m128 a[4];
@@ -228,7 +244,8 @@ void reverseFirstLevels(int n, const int* bitRev, float* data) {
     }
 }
 
-void lastLevelsReverse(int n, const int* bitRev, float* data) {
+void lastLevelsReverse(int n, const int* bitRev, float* data)
+{
     const int quarter = n / 4;
     const int blocks = n / 16;
     __m128 a[4];
@@ -249,8 +266,8 @@ void lastLevelsReverse(int n, const int* bitRev, float* data) {
 
 // Two decimation-in-time levels (half spans m and 2m) on groups of 4m complex points.
 // n / (4m) is the table step of e^(-2 pi i / 4m).
-void forwardLevels(float* re, float* im, int N, int m, int n, const float* cosT,
-                   const float* sinT) {
+void forwardLevels(float* re, float* im, int N, int m, int n, const float* cosT, const float* sinT)
+{
     const int step = n / (4 * m);
     for (int j = 0; j < m; j += 4) {
         const __m128 cw1 = gather(cosT, j * step, step);
@@ -269,19 +286,17 @@ void forwardLevels(float* re, float* im, int N, int m, int n, const float* cosT,
             const Cv b2 = add(a2, t3);
             const Cv b3 = sub(a2, t3);
             const Cv u2 = mulDown(cw1, sw1, b2);
-            const Cv v3 = mulDown(cw1, sw1, b3);  // times -i below
+            const Cv v3 = mulDown(cw1, sw1, b3); // times -i below
             store(re + g, im + g, add(b0, u2));
             store(re + g + 2 * m, im + g + 2 * m, sub(b0, u2));
-            store(re + g + m, im + g + m,
-                  {_mm_add_ps(b1.re, v3.im), _mm_sub_ps(b1.im, v3.re)});
-            store(re + g + 3 * m, im + g + 3 * m,
-                  {_mm_sub_ps(b1.re, v3.im), _mm_add_ps(b1.im, v3.re)});
+            store(re + g + m, im + g + m, {_mm_add_ps(b1.re, v3.im), _mm_sub_ps(b1.im, v3.re)});
+            store(re + g + 3 * m, im + g + 3 * m, {_mm_sub_ps(b1.re, v3.im), _mm_add_ps(b1.im, v3.re)});
         }
     }
 }
 
-void inverseLevels(float* re, float* im, int N, int m, int n, const float* cosT,
-                   const float* sinT) {
+void inverseLevels(float* re, float* im, int N, int m, int n, const float* cosT, const float* sinT)
+{
     const int step = n / (4 * m);
     for (int j = 0; j < m; j += 4) {
         const __m128 cw1 = gather(cosT, j * step, step);
@@ -297,7 +312,7 @@ void inverseLevels(float* re, float* im, int N, int m, int n, const float* cosT,
             const Cv c2 = mulUp(cw1, sw1, sub(a0, a2));
             const Cv c1 = add(a1, a3);
             const Cv w3 = mulUp(cw1, sw1, sub(a1, a3));
-            const Cv c3 = {_mm_sub_ps(_mm_setzero_ps(), w3.im), w3.re};  // times +i
+            const Cv c3 = {_mm_sub_ps(_mm_setzero_ps(), w3.im), w3.re}; // times +i
             store(re + g, im + g, add(c0, c1));
             store(re + g + m, im + g + m, mulUp(cw2, sw2, sub(c0, c1)));
             store(re + g + 2 * m, im + g + 2 * m, add(c2, c3));
@@ -307,7 +322,8 @@ void inverseLevels(float* re, float* im, int N, int m, int n, const float* cosT,
 }
 
 // The single level of half span N/2 left over when log2(N) is odd.
-void forwardHalfLevel(float* re, float* im, int N, const float* cosT, const float* sinT) {
+void forwardHalfLevel(float* re, float* im, int N, const float* cosT, const float* sinT)
+{
     const int h = N / 2;
     for (int j = 0; j < h; j += 4) {
         const __m128 c = gather(cosT, 2 * j, 2);
@@ -319,7 +335,8 @@ void forwardHalfLevel(float* re, float* im, int N, const float* cosT, const floa
     }
 }
 
-void inverseHalfLevel(float* re, float* im, int N, const float* cosT, const float* sinT) {
+void inverseHalfLevel(float* re, float* im, int N, const float* cosT, const float* sinT)
+{
     const int h = N / 2;
     for (int j = 0; j < h; j += 4) {
         const __m128 c = gather(cosT, 2 * j, 2);
@@ -332,7 +349,8 @@ void inverseHalfLevel(float* re, float* im, int N, const float* cosT, const floa
 }
 
 // Z[k], Z[N-k] (split, natural order) -> packed X[k], X[N-k], in place.
-void splitSpectrum(int n, const float* cosT, const float* sinT, float* d) {
+void splitSpectrum(int n, const float* cosT, const float* sinT, float* d)
+{
     const int N = n / 2;
     const float z0r = d[0];
     const float z0i = d[N];
@@ -380,7 +398,8 @@ void splitSpectrum(int n, const float* cosT, const float* sinT, float* d) {
 // Packed X -> Y[k] = (X[k] + conj X[N-k]) + i e^(2 pi i k/n) (X[k] - conj X[N-k]), times 1/n,
 // whose N-point inverse transform is x[2m] + i x[2m+1]. 1/n is a power of two, so applying it
 // here rounds exactly as applying it at the end would.
-void joinSpectrum(int n, const float* cosT, const float* sinT, float* d) {
+void joinSpectrum(int n, const float* cosT, const float* sinT, float* d)
+{
     const int N = n / 2;
     const float f = 1.0f / static_cast<float>(n);
     const float v0 = d[0];
@@ -416,8 +435,7 @@ void joinSpectrum(int n, const float* cosT, const float* sinT, float* d) {
         const __m128 Gi = _mm_sub_ps(_mm_sub_ps(_mm_setzero_ps(), u), w);
         const __m128 c = _mm_loadu_ps(cosT + k);
         const __m128 s = _mm_loadu_ps(sinT + k);
-        const __m128 Hr = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), s), Gr),
-                                     _mm_mul_ps(c, Gi));
+        const __m128 Hr = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), s), Gr), _mm_mul_ps(c, Gi));
         const __m128 Hi = _mm_sub_ps(_mm_mul_ps(c, Gr), _mm_mul_ps(s, Gi));
         _mm_storeu_ps(d + k, _mm_mul_ps(_mm_add_ps(Fr, Hr), scale));
         _mm_storeu_ps(d + N + k, _mm_mul_ps(_mm_add_ps(Fi, Hi), scale));
@@ -428,7 +446,8 @@ void joinSpectrum(int n, const float* cosT, const float* sinT, float* d) {
 }
 
 // Largest group size that the two-level passes cover: a power of 4, at least 16, at most N.
-int fourLevelTop(int N) {
+int fourLevelTop(int N)
+{
     int top = 16;
     while (top * 4 <= N) {
         top *= 4;
@@ -436,7 +455,8 @@ int fourLevelTop(int N) {
     return top;
 }
 
-void forwardSimd(int n, const int* bitRev, const float* cosT, const float* sinT, float* data) {
+void forwardSimd(int n, const int* bitRev, const float* cosT, const float* sinT, float* data)
+{
     const int N = n / 2;
     float* re = data;
     float* im = data + N;
@@ -451,7 +471,8 @@ void forwardSimd(int n, const int* bitRev, const float* cosT, const float* sinT,
     splitSpectrum(n, cosT, sinT, data);
 }
 
-void inverseSimd(int n, const int* bitRev, const float* cosT, const float* sinT, float* data) {
+void inverseSimd(int n, const int* bitRev, const float* cosT, const float* sinT, float* data)
+{
     const int N = n / 2;
     float* re = data;
     float* im = data + N;
@@ -466,7 +487,8 @@ void inverseSimd(int n, const int* bitRev, const float* cosT, const float* sinT,
     lastLevelsReverse(n, bitRev, data);
 }
 
-void windowSimd(int n, const float* cosT, float* data) {
+void windowSimd(int n, const float* cosT, float* data)
+{
     const __m128 half = _mm_set1_ps(0.5f);
     for (int i = 0; i < n; i += 4) {
         const __m128 w = _mm_sub_ps(half, _mm_mul_ps(_mm_loadu_ps(cosT + i), half));
@@ -474,17 +496,20 @@ void windowSimd(int n, const float* cosT, float* data) {
     }
 }
 
-#endif  // ZV_FFT_SSE2
+#endif // ZV_FFT_SSE2
 
-}  // namespace
+} // namespace
 
-RealFft::RealFft() : pi(3.1415927f), size(0), bitRev(nullptr), cosTable(nullptr), sinTable(nullptr) {}
+RealFft::RealFft() : pi(3.1415927f), size(0), bitRev(nullptr), cosTable(nullptr), sinTable(nullptr)
+{}
 
-RealFft::~RealFft() {
+RealFft::~RealFft()
+{
     freeTables();
 }
 
-void RealFft::freeTables() {
+void RealFft::freeTables()
+{
     delete[] bitRev;
     delete[] cosTable;
     delete[] sinTable;
@@ -494,7 +519,8 @@ void RealFft::freeTables() {
     size = 0;
 }
 
-void RealFft::init(int newSize) {
+void RealFft::init(int newSize)
+{
     freeTables();
     if (!validLength(newSize)) {
         return;
@@ -530,7 +556,8 @@ void RealFft::init(int newSize) {
     }
 }
 
-void RealFft::window(int n, float* data) {
+void RealFft::window(int n, float* data)
+{
     if (n != size) {
         init(n);
     }
@@ -548,7 +575,8 @@ void RealFft::window(int n, float* data) {
     }
 }
 
-void RealFft::forward(int n, float* data) {
+void RealFft::forward(int n, float* data)
+{
     if (n != size) {
         init(n);
     }
@@ -564,7 +592,8 @@ void RealFft::forward(int n, float* data) {
     forwardRadix2(n, bitRev, cosTable, sinTable, data);
 }
 
-void RealFft::inverse(int n, float* data) {
+void RealFft::inverse(int n, float* data)
+{
     if (n != size) {
         init(n);
     }

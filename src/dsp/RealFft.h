@@ -30,11 +30,11 @@ public:
     // Packed spectrum -> real signal, including the 1/size factor.
     void inverse(int size, float* data);
 
-    float pi;          // 3.1415927f; every table angle is computed from it
-    int size;          // length of the tables, 0 while there are none
-    int* bitRev;       // bitRev[i] = i with its log2(size) low bits reversed
-    float* cosTable;   // cos(2 pi i / size)
-    float* sinTable;   // sin(2 pi i / size)
+    float pi;        // 3.1415927f; every table angle is computed from it
+    int size;        // length of the tables, 0 while there are none
+    int* bitRev;     // bitRev[i] = i with its log2(size) low bits reversed
+    float* cosTable; // cos(2 pi i / size)
+    float* sinTable; // sin(2 pi i / size)
 
 private:
     void freeTables();

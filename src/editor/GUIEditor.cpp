@@ -99,14 +99,14 @@ CControl* GUIEditor::makeControl(int index)
     }
     if (record.kind == kKindVerticalSlider) {
         int height = 0;
-        CBitmap* sliderBackground = record.bitmapId != 0 ? BitmapCache::findBitmap(record.bitmapId, &height)
-                                                         : background;
+        CBitmap* sliderBackground =
+            record.bitmapId != 0 ? BitmapCache::findBitmap(record.bitmapId, &height) : background;
         CBitmap* handle = new CBitmap(record.handleBitmapId);
         // Without a picture of its own the slider shows the editor background beneath it.
         CPoint offset = record.bitmapId == 0 ? CPoint(record.x, record.y) : CPoint(record.offsetX, record.offsetY);
-        CVerticalSlider* slider = new CVerticalSlider(size, this, index, record.y,
-                                                      record.y + record.height - handle->getHeight() - 1, handle,
-                                                      sliderBackground, offset);
+        CVerticalSlider* slider =
+            new CVerticalSlider(size, this, index, record.y, record.y + record.height - handle->getHeight() - 1, handle,
+                                sliderBackground, offset);
         handle->forget(); // the slider holds its own reference
         frame->addView(slider);
         slider->setOffsetHandle(CPoint(0, 0));

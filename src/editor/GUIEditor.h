@@ -15,7 +15,7 @@ struct ParamRecord;
 namespace VSTGUI {
 class CBitmap;
 class CControl;
-}
+} // namespace VSTGUI
 
 class GUIEditor : public VSTGUI::AEffGUIEditor, public VSTGUI::CControlListener {
 public:

@@ -9,7 +9,7 @@ public:
     static constexpr int kEmpty = 255; // controller number of an empty slot
     static constexpr int kPathSize = 260;
 
-    CcMap(); // loads the assignments
+    CcMap();  // loads the assignments
     ~CcMap(); // saves them
     CcMap(const CcMap&) = delete;
     CcMap& operator=(const CcMap&) = delete;
@@ -25,6 +25,6 @@ public:
     char iniPath[kPathSize]; // empty when there is no usable file
     const ParamDescriptor* descriptors;
     int count;
-    int* ccNumbers; // ascending; kEmpty marks an empty slot
+    int* ccNumbers;    // ascending; kEmpty marks an empty slot
     int* paramIndices; // -1 for an empty slot
 };

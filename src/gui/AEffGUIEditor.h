@@ -38,7 +38,7 @@ public:
     static VstInt32 getKnobMode();
 
     static constexpr unsigned long kIdleInterval = 50; // milliseconds
-    static constexpr int kIdlePause = 4; // milliseconds
+    static constexpr int kIdlePause = 4;               // milliseconds
 
 protected:
     ERect rect;

@@ -6,8 +6,8 @@
 
 namespace VSTGUI {
 
-CAnimKnob::CAnimKnob(const CRect& size, CControlListener* listener, long tag, long subPixmaps,
-                     CCoord heightOfOneImage, CBitmap* background, const CPoint& offset)
+CAnimKnob::CAnimKnob(const CRect& size, CControlListener* listener, long tag, long subPixmaps, CCoord heightOfOneImage,
+                     CBitmap* background, const CPoint& offset)
     : CKnob(size, listener, tag, background, nullptr, offset)
 {
     this->subPixmaps = subPixmaps;

@@ -26,7 +26,8 @@ CBitmap::CBitmap(const unsigned char* png, std::size_t size)
         decode(png, size);
 }
 
-CBitmap::CBitmap(const CPixelBuffer& pixels) : pixels(pixels) {}
+CBitmap::CBitmap(const CPixelBuffer& pixels) : pixels(pixels)
+{}
 
 void CBitmap::decode(const unsigned char* png, std::size_t size)
 {

@@ -40,12 +40,12 @@ public:
     // The picture as the window shows it, drawn completely at least once.
     const CPixelBuffer& getPicture();
 
+    using CView::onKeyDown;
+    using CView::onKeyUp;
     using CView::onMouseDown;
     using CView::onMouseMoved;
     using CView::onMouseUp;
     using CView::onWheel;
-    using CView::onKeyDown;
-    using CView::onKeyUp;
     CMouseEventResult onMouseDown(const CPoint& where, long buttons);
     CMouseEventResult onMouseMoved(const CPoint& where, long buttons);
     CMouseEventResult onMouseUp(const CPoint& where, long buttons);

@@ -9,9 +9,8 @@
 
 namespace VSTGUI {
 
-CVerticalSlider::CVerticalSlider(const CRect& size, CControlListener* listener, long tag, CCoord minPos,
-                                 CCoord maxPos, CBitmap* handle, CBitmap* background, const CPoint& offset,
-                                 long style)
+CVerticalSlider::CVerticalSlider(const CRect& size, CControlListener* listener, long tag, CCoord minPos, CCoord maxPos,
+                                 CBitmap* handle, CBitmap* background, const CPoint& offset, long style)
     : CControl(size, listener, tag, background), offset(offset), minPos(minPos), maxPos(maxPos), style(style)
 {
     if (handle != nullptr) {

@@ -7,7 +7,8 @@
 
 namespace VSTGUI {
 
-CView::CView(const CRect& size) : size(size), mouseableArea(size) {}
+CView::CView(const CRect& size) : size(size), mouseableArea(size)
+{}
 
 CView::~CView()
 {

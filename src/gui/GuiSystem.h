@@ -15,7 +15,7 @@ struct GdiplusStartupInput {
     std::uint32_t gdiplusVersion = 1;
     void* debugEventCallback = nullptr;
     int suppressBackgroundThread = 0; // BOOL
-    int suppressExternalCodecs = 0; // BOOL
+    int suppressExternalCodecs = 0;   // BOOL
 };
 typedef std::uintptr_t GdiplusToken; // 0: not started
 

@@ -5,8 +5,8 @@
 namespace VSTGUI {
 
 struct VstKeyCode {
-    int character = 0; // ASCII, 0 for keys that are not characters
-    unsigned char virt = 0; // VstVirtualKey
+    int character = 0;          // ASCII, 0 for keys that are not characters
+    unsigned char virt = 0;     // VstVirtualKey
     unsigned char modifier = 0; // VstModifierKey bits
 };
 

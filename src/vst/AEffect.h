@@ -17,12 +17,11 @@ typedef std::intptr_t VstIntPtr;
 
 struct AEffect;
 
-typedef VstIntPtr(VSTCALLBACK* audioMasterCallback)(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                     VstIntPtr value, void* ptr, float opt);
-typedef VstIntPtr(VSTCALLBACK* AEffectDispatcherProc)(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                                       VstIntPtr value, void* ptr, float opt);
-typedef void(VSTCALLBACK* AEffectProcessProc)(AEffect* effect, float** inputs, float** outputs,
-                                              VstInt32 sampleFrames);
+typedef VstIntPtr(VSTCALLBACK* audioMasterCallback)(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                                    void* ptr, float opt);
+typedef VstIntPtr(VSTCALLBACK* AEffectDispatcherProc)(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                                      void* ptr, float opt);
+typedef void(VSTCALLBACK* AEffectProcessProc)(AEffect* effect, float** inputs, float** outputs, VstInt32 sampleFrames);
 typedef void(VSTCALLBACK* AEffectProcessDoubleProc)(AEffect* effect, double** inputs, double** outputs,
                                                     VstInt32 sampleFrames);
 typedef void(VSTCALLBACK* AEffectSetParameterProc)(AEffect* effect, VstInt32 index, float parameter);
@@ -96,13 +95,13 @@ enum AEffectOpcodes {
     effEditGetRect,
     effEditOpen,
     effEditClose,
-    effEditDraw, // no longer used
+    effEditDraw,  // no longer used
     effEditMouse, // no longer used
-    effEditKey, // no longer used
+    effEditKey,   // no longer used
     effEditIdle,
-    effEditTop, // no longer used
+    effEditTop,   // no longer used
     effEditSleep, // no longer used
-    effIdentify, // no longer used
+    effIdentify,  // no longer used
     effGetChunk,
     effSetChunk,
     effProcessEvents,
@@ -110,13 +109,13 @@ enum AEffectOpcodes {
     effString2Parameter,
     effGetNumProgramCategories, // no longer used
     effGetProgramNameIndexed,
-    effCopyProgram, // no longer used
-    effConnectInput, // no longer used
+    effCopyProgram,   // no longer used
+    effConnectInput,  // no longer used
     effConnectOutput, // no longer used
     effGetInputProperties,
     effGetOutputProperties,
     effGetPlugCategory,
-    effGetCurrentPosition, // no longer used
+    effGetCurrentPosition,   // no longer used
     effGetDestinationBuffer, // no longer used
     effOfflineNotify,
     effOfflinePrepare,
@@ -133,8 +132,8 @@ enum AEffectOpcodes {
     effVendorSpecific,
     effCanDo,
     effGetTailSize,
-    effIdle, // no longer used
-    effGetIcon, // no longer used
+    effIdle,            // no longer used
+    effGetIcon,         // no longer used
     effSetViewPosition, // no longer used
     effGetParameterProperties,
     effKeysRequired, // no longer used
@@ -161,8 +160,8 @@ enum AEffectOpcodes {
     effGetNumMidiInputChannels,
     effGetNumMidiOutputChannels,
 };
-static_assert(effGetChunk == 23 && effCanBeAutomated == 26 && effGetVendorVersion == 49
-                  && effSetEditKnobMode == 61 && effGetNumMidiOutputChannels == 79,
+static_assert(effGetChunk == 23 && effCanBeAutomated == 26 && effGetVendorVersion == 49 && effSetEditKnobMode == 61
+                  && effGetNumMidiOutputChannels == 79,
               "request numbers");
 
 // Requests from the plug-in to the host.

@@ -10,8 +10,8 @@ AudioEffect* objectOf(AEffect* effect)
     return effect ? static_cast<AudioEffect*>(effect->object) : nullptr;
 }
 
-VstIntPtr VSTCALLBACK dispatchEntry(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                    void* ptr, float opt)
+VstIntPtr VSTCALLBACK dispatchEntry(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                    float opt)
 {
     AudioEffect* plugin = objectOf(effect);
     if (plugin == nullptr)
@@ -36,8 +36,7 @@ void VSTCALLBACK processReplacingEntry(AEffect* effect, float** inputs, float** 
         plugin->processReplacing(inputs, outputs, frames);
 }
 
-void VSTCALLBACK processDoubleReplacingEntry(AEffect* effect, double** inputs, double** outputs,
-                                             VstInt32 frames)
+void VSTCALLBACK processDoubleReplacingEntry(AEffect* effect, double** inputs, double** outputs, VstInt32 frames)
 {
     if (AudioEffect* plugin = objectOf(effect))
         plugin->processDoubleReplacing(inputs, outputs, frames);

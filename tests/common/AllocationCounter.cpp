@@ -11,7 +11,8 @@ std::atomic<long> liveCount{0};
 std::atomic<long> failCountdown{-1};
 thread_local long threadCount = 0;
 
-void* allocate(std::size_t bytes) {
+void* allocate(std::size_t bytes)
+{
     if (failCountdown == 0) {
         failCountdown = -1;
         throw std::bad_alloc();
@@ -29,40 +30,48 @@ void* allocate(std::size_t bytes) {
     return p;
 }
 
-void release(void* p) noexcept {
+void release(void* p) noexcept
+{
     if (p != nullptr) {
         --liveCount;
         std::free(p);
     }
 }
 
-}  // namespace
+} // namespace
 
-long AllocationCounter::allocations() {
+long AllocationCounter::allocations()
+{
     return allocationCount;
 }
 
-long AllocationCounter::allocationsOnThisThread() {
+long AllocationCounter::allocationsOnThisThread()
+{
     return threadCount;
 }
 
-long AllocationCounter::live() {
+long AllocationCounter::live()
+{
     return liveCount;
 }
 
-void AllocationCounter::failAfter(long count) {
+void AllocationCounter::failAfter(long count)
+{
     failCountdown = count < 0 ? -1 : count;
 }
 
-void* operator new(std::size_t bytes) {
+void* operator new(std::size_t bytes)
+{
     return allocate(bytes);
 }
 
-void* operator new[](std::size_t bytes) {
+void* operator new[](std::size_t bytes)
+{
     return allocate(bytes);
 }
 
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept
+{
     try {
         return allocate(bytes);
     } catch (...) {
@@ -70,7 +79,8 @@ void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
     }
 }
 
-void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {
+void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept
+{
     try {
         return allocate(bytes);
     } catch (...) {
@@ -78,26 +88,32 @@ void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {
     }
 }
 
-void operator delete(void* p) noexcept {
+void operator delete(void* p) noexcept
+{
     release(p);
 }
 
-void operator delete[](void* p) noexcept {
+void operator delete[](void* p) noexcept
+{
     release(p);
 }
 
-void operator delete(void* p, std::size_t) noexcept {
+void operator delete(void* p, std::size_t) noexcept
+{
     release(p);
 }
 
-void operator delete[](void* p, std::size_t) noexcept {
+void operator delete[](void* p, std::size_t) noexcept
+{
     release(p);
 }
 
-void operator delete(void* p, const std::nothrow_t&) noexcept {
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
     release(p);
 }
 
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
     release(p);
 }

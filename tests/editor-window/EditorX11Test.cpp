@@ -68,8 +68,7 @@ protected:
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 20, 20, kWidth, kHeight, 0, 0, 0);
         XSelectInput(display, parent, StructureNotifyMask);
         XMapWindow(display, parent);
-        for (XEvent event; XNextEvent(display, &event), event.type != MapNotify;) {
-        }
+        for (XEvent event; XNextEvent(display, &event), event.type != MapNotify;) {}
         ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent))), 1);
         pump(20);
         child = childOf(parent);
@@ -129,7 +128,9 @@ protected:
         event.xbutton.state = state;
         event.xbutton.button = button;
         event.xbutton.same_screen = True;
-        long mask = type == ButtonPress ? ButtonPressMask : type == ButtonRelease ? ButtonReleaseMask : PointerMotionMask;
+        long mask = type == ButtonPress     ? ButtonPressMask
+                    : type == ButtonRelease ? ButtonReleaseMask
+                                            : PointerMotionMask;
         if (type == MotionNotify) {
             event.xmotion.is_hint = NotifyNormal;
             event.xmotion.state = state;
@@ -176,9 +177,10 @@ protected:
                 ++wrong;
             }
         if (wrong != 0)
-            return ::testing::AssertionFailure() << wrong << " pixels differ, first at " << first % kWidth << ","
-                                                 << first / kWidth << ": " << hex(shown[static_cast<std::size_t>(first)])
-                                                 << " shown, " << hex(picture.data()[first]) << " expected";
+            return ::testing::AssertionFailure()
+                   << wrong << " pixels differ, first at " << first % kWidth << "," << first / kWidth << ": "
+                   << hex(shown[static_cast<std::size_t>(first)]) << " shown, " << hex(picture.data()[first])
+                   << " expected";
         return ::testing::AssertionSuccess();
     }
 

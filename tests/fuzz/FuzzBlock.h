@@ -27,8 +27,8 @@ public:
         random = in.u32() | 1u;
         kind = in.u8() % 6;
         if (kind == 1 || kind == 5) {
-            static const float levels[] = {1e-4f, 0.01f, 0.3f, 1.0f, 4.0f, 1e3f, 1e20f, 1e38f, 2e38f,
-                                           std::numeric_limits<float>::max()};
+            static const float levels[] = {1e-4f, 0.01f, 0.3f,  1.0f,  4.0f,
+                                           1e3f,  1e20f, 1e38f, 2e38f, std::numeric_limits<float>::max()};
             float level = levels[in.u8() % (sizeof(levels) / sizeof(levels[0]))];
             // 20..1043 frames: 42 Hz to 2.2 kHz at 44.1 kHz, the voice's range and beyond.
             int period = 20 + in.u16() % 1024;
@@ -114,9 +114,8 @@ public:
             for (int c = 0; c < 2; ++c) {
                 float y = c == 0 ? outLeft[i] : outRight[i];
                 ZV_FUZZ_CHECK(std::isfinite(y) && std::fabs(y) <= 1.0f,
-                              "%s: output %d of frame %zu of %zu is %g (input %g %g)", context, c, i,
-                              left.size(), static_cast<double>(y), static_cast<double>(left[i]),
-                              static_cast<double>(right[i]));
+                              "%s: output %d of frame %zu of %zu is %g (input %g %g)", context, c, i, left.size(),
+                              static_cast<double>(y), static_cast<double>(left[i]), static_cast<double>(right[i]));
             }
         }
     }
@@ -175,7 +174,7 @@ private:
         return value;
     }
 
-    std::vector<float> left, right; // the input as made
+    std::vector<float> left, right;                        // the input as made
     std::vector<float> inLeft, inRight, outLeft, outRight; // what the plug-in is handed
     std::uint32_t random = 1;
     int tonePhase = 0;

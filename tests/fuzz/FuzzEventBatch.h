@@ -32,9 +32,15 @@ public:
             event.type = (shape & 0x80) ? in.i32() : kVstMidiType;
             event.byteSize = (shape & 0x40) ? in.i32() : static_cast<VstInt32>(sizeof(VstMidiEvent));
             switch (shape & 3) {
-            case 0: event.deltaFrames = in.u16() % 4096; break;
-            case 1: event.deltaFrames = -static_cast<VstInt32>(in.u16()); break;
-            default: event.deltaFrames = in.i32(); break;
+            case 0:
+                event.deltaFrames = in.u16() % 4096;
+                break;
+            case 1:
+                event.deltaFrames = -static_cast<VstInt32>(in.u16());
+                break;
+            default:
+                event.deltaFrames = in.i32();
+                break;
             }
             event.flags = in.u8();
             if (shape & 0x20) {

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#define ZV_FUZZ_CHECK(condition, ...)                                                                  \
-    do {                                                                                               \
-        if (!(condition)) {                                                                            \
-            std::fprintf(stderr, "%s:%d: check failed: %s: ", __FILE__, __LINE__, #condition);       \
-            std::fprintf(stderr, __VA_ARGS__);                                                         \
-            std::fputc('\n', stderr);                                                                  \
-            std::abort();                                                                              \
-        }                                                                                              \
+#define ZV_FUZZ_CHECK(condition, ...)                                                                                  \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "%s:%d: check failed: %s: ", __FILE__, __LINE__, #condition);                         \
+            std::fprintf(stderr, __VA_ARGS__);                                                                         \
+            std::fputc('\n', stderr);                                                                                  \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (0)
 
 // With ZV_FUZZ_TRACE set in the environment, a target tells what it does with an input: run it
@@ -31,12 +31,12 @@ inline bool fuzzTracing()
     return on;
 }
 
-#define ZV_FUZZ_TRACE(...)                                                                             \
-    do {                                                                                               \
-        if (fuzzTracing()) {                                                                           \
-            std::fprintf(stderr, __VA_ARGS__);                                                         \
-            std::fputc('\n', stderr);                                                                  \
-        }                                                                                              \
+#define ZV_FUZZ_TRACE(...)                                                                                             \
+    do {                                                                                                               \
+        if (fuzzTracing()) {                                                                                           \
+            std::fprintf(stderr, __VA_ARGS__);                                                                         \
+            std::fputc('\n', stderr);                                                                                  \
+        }                                                                                                              \
     } while (0)
 
 class FuzzInput {
@@ -64,9 +64,21 @@ public:
     // A value a host might send, or one at the edges, or any pattern at all.
     float anyFloat()
     {
-        static const float edges[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 0.999999f, 1.000001f, -1e-30f, 1e-45f, 2.0f,
-                                      1e30f, -1e30f, std::numeric_limits<float>::max(),
-                                      -std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+        static const float edges[] = {0.0f,
+                                      -0.0f,
+                                      1.0f,
+                                      -1.0f,
+                                      0.5f,
+                                      0.999999f,
+                                      1.000001f,
+                                      -1e-30f,
+                                      1e-45f,
+                                      2.0f,
+                                      1e30f,
+                                      -1e30f,
+                                      std::numeric_limits<float>::max(),
+                                      -std::numeric_limits<float>::max(),
+                                      std::numeric_limits<float>::infinity(),
                                       -std::numeric_limits<float>::infinity(),
                                       std::numeric_limits<float>::quiet_NaN()};
         unsigned choice = u8() % 4;
@@ -80,9 +92,26 @@ public:
     // A sample rate: the usual ones, the extremes, and anything.
     float sampleRate()
     {
-        static const float rates[] = {8000.0f, 11025.0f, 22050.0f, 44100.0f, 48000.0f, 50000.0f, 50001.0f,
-                                      88200.0f, 96000.0f, 192000.0f, 384000.0f, 1e9f, 0.0f, -44100.0f, 1.0f,
-                                      0.4f, 199.0f, 499.0f, 500.0f, 1000000.0f,
+        static const float rates[] = {8000.0f,
+                                      11025.0f,
+                                      22050.0f,
+                                      44100.0f,
+                                      48000.0f,
+                                      50000.0f,
+                                      50001.0f,
+                                      88200.0f,
+                                      96000.0f,
+                                      192000.0f,
+                                      384000.0f,
+                                      1e9f,
+                                      0.0f,
+                                      -44100.0f,
+                                      1.0f,
+                                      0.4f,
+                                      199.0f,
+                                      499.0f,
+                                      500.0f,
+                                      1000000.0f,
                                       std::numeric_limits<float>::quiet_NaN(),
                                       std::numeric_limits<float>::infinity(),
                                       -std::numeric_limits<float>::infinity()};

@@ -46,30 +46,68 @@ private:
     void step()
     {
         switch (in.u8() % 26) {
-        case 0: setProgram(); break;
-        case 1: setProgramName(); break;
-        case 2: getProgramName(); break;
-        case 3: getParameterText(); break;
-        case 4: setSampleRate(); break;
-        case 5: simple("effSetBlockSize", effSetBlockSize, in.flag() ? in.i32() : 1 << (in.u8() % 16)); break;
-        case 6: simple("effMainsChanged", effMainsChanged, in.u8() % 2); break;
-        case 7: getChunk(); break;
-        case 8: setChunk(); break;
-        case 9: canDo(); break;
-        case 10: processEvents(); break;
-        case 11: editGetRect(); break;
-        case 12: simple("effEditOpen", effEditOpen, 0); break; // no parent: the editor lives in memory only
+        case 0:
+            setProgram();
+            break;
+        case 1:
+            setProgramName();
+            break;
+        case 2:
+            getProgramName();
+            break;
+        case 3:
+            getParameterText();
+            break;
+        case 4:
+            setSampleRate();
+            break;
+        case 5:
+            simple("effSetBlockSize", effSetBlockSize, in.flag() ? in.i32() : 1 << (in.u8() % 16));
+            break;
+        case 6:
+            simple("effMainsChanged", effMainsChanged, in.u8() % 2);
+            break;
+        case 7:
+            getChunk();
+            break;
+        case 8:
+            setChunk();
+            break;
+        case 9:
+            canDo();
+            break;
+        case 10:
+            processEvents();
+            break;
+        case 11:
+            editGetRect();
+            break;
+        case 12:
+            simple("effEditOpen", effEditOpen, 0);
+            break; // no parent: the editor lives in memory only
         case 13:
             if (idles++ < kMaxIdles)
                 simple("effEditIdle", effEditIdle, 0);
             break;
-        case 14: simple("effEditClose", effEditClose, 0); break;
-        case 15: simple("effSetEditKnobMode", effSetEditKnobMode, in.flag() ? in.i32() : in.u8() % 3); break;
+        case 14:
+            simple("effEditClose", effEditClose, 0);
+            break;
+        case 15:
+            simple("effSetEditKnobMode", effSetEditKnobMode, in.flag() ? in.i32() : in.u8() % 3);
+            break;
         case 16:
-        case 17: setParameter(); break;
-        case 18: getProgramNameIndexed(); break;
-        case 19: query(); break;
-        default: block(); break;
+        case 17:
+            setParameter();
+            break;
+        case 18:
+            getProgramNameIndexed();
+            break;
+        case 19:
+            query();
+            break;
+        default:
+            block();
+            break;
         }
     }
 
@@ -81,12 +119,10 @@ private:
 
     void setProgram()
     {
-        static const VstIntPtr values[] = {-1, 16, 17, 0x7fffffff, -0x7fffffff - 1, VstIntPtr(1) << 40,
-                                           -(VstIntPtr(1) << 40) + 3};
+        static const VstIntPtr values[] = {
+            -1, 16, 17, 0x7fffffff, -0x7fffffff - 1, VstIntPtr(1) << 40, -(VstIntPtr(1) << 40) + 3};
         unsigned choice = in.u8() % 24;
-        VstIntPtr value = choice < 16 ? static_cast<VstIntPtr>(choice)
-                          : choice < 23 ? values[choice - 16]
-                                        : in.i32();
+        VstIntPtr value = choice < 16 ? static_cast<VstIntPtr>(choice) : choice < 23 ? values[choice - 16] : in.i32();
         ZV_FUZZ_TRACE("effSetProgram %ld", static_cast<long>(value));
         p.dispatch(effSetProgram, 0, value);
         long now = static_cast<long>(p.dispatch(effGetProgram));
@@ -106,8 +142,8 @@ private:
     // A text the plug-in writes into a buffer of exactly the size the interface gives it.
     void checkText(std::vector<char>& buffer, const char* what)
     {
-        ZV_FUZZ_CHECK(std::memchr(buffer.data(), 0, buffer.size()) != nullptr, "%s has no end within %zu bytes",
-                      what, buffer.size());
+        ZV_FUZZ_CHECK(std::memchr(buffer.data(), 0, buffer.size()) != nullptr, "%s has no end within %zu bytes", what,
+                      buffer.size());
     }
 
     void getProgramName()
@@ -130,14 +166,13 @@ private:
     // The other requests a host makes, each with a record or text buffer of the interface's size.
     void query()
     {
-        static const VstInt32 opcodes[] = {effGetEffectName, effGetVendorString, effGetProductString,
-                                           effGetVendorVersion, effGetInputProperties, effGetOutputProperties,
-                                           effGetPlugCategory, effGetVstVersion, effGetMidiProgramName,
-                                           effGetCurrentMidiProgram, effGetMidiProgramCategory,
-                                           effHasMidiProgramsChanged, effGetMidiKeyName, effBeginSetProgram,
-                                           effEndSetProgram, effStartProcess, effStopProcess, effCanBeAutomated,
-                                           effString2Parameter, effEditKeyDown, effEditKeyUp, effGetTailSize,
-                                           effGetNumMidiInputChannels, effGetNumMidiOutputChannels};
+        static const VstInt32 opcodes[] = {
+            effGetEffectName,      effGetVendorString,       effGetProductString,        effGetVendorVersion,
+            effGetInputProperties, effGetOutputProperties,   effGetPlugCategory,         effGetVstVersion,
+            effGetMidiProgramName, effGetCurrentMidiProgram, effGetMidiProgramCategory,  effHasMidiProgramsChanged,
+            effGetMidiKeyName,     effBeginSetProgram,       effEndSetProgram,           effStartProcess,
+            effStopProcess,        effCanBeAutomated,        effString2Parameter,        effEditKeyDown,
+            effEditKeyUp,          effGetTailSize,           effGetNumMidiInputChannels, effGetNumMidiOutputChannels};
         VstInt32 opcode = opcodes[in.u8() % (sizeof(opcodes) / sizeof(opcodes[0]))];
         VstInt32 index = in.flag() ? in.i32() : static_cast<VstInt32>(in.u8() % 20) - 2;
         VstIntPtr value = in.flag() ? in.i32() : in.u8();
@@ -185,7 +220,9 @@ private:
             p.checkParameters("effString2Parameter");
             break;
         }
-        default: p.dispatch(opcode, index, value, nullptr, static_cast<float>(in.u8())); break;
+        default:
+            p.dispatch(opcode, index, value, nullptr, static_cast<float>(in.u8()));
+            break;
         }
     }
 
@@ -197,7 +234,10 @@ private:
         // Eight characters and the NUL.
         std::vector<char> buffer(kVstMaxParamStrLen + 1, '\x7f');
         ZV_FUZZ_TRACE("effGetParam%s %d",
-                      opcode == effGetParamDisplay ? "Display" : opcode == effGetParamName ? "Name" : "Label", index);
+                      opcode == effGetParamDisplay ? "Display"
+                      : opcode == effGetParamName  ? "Name"
+                                                   : "Label",
+                      index);
         p.dispatch(opcode, index, 0, buffer.data());
         checkText(buffer, "a parameter text");
     }
@@ -242,7 +282,9 @@ private:
         if (in.u8() % 16 == 0)
             size = -size - 1; // a negative size with real bytes behind the pointer
         ZV_FUZZ_TRACE("effSetChunk %s of %ld bytes (%s)", isPreset ? "program" : "bank", static_cast<long>(size),
-                      fromInput ? "from the input" : source == 1 ? "the last one" : "the last one, a byte changed");
+                      fromInput     ? "from the input"
+                      : source == 1 ? "the last one"
+                                    : "the last one, a byte changed");
         p.dispatch(effSetChunk, isPreset ? 1 : 0, size, chunk.data());
         p.checkParameters("setChunk");
     }
@@ -250,7 +292,7 @@ private:
     void canDo()
     {
         static const char* const questions[] = {"receiveVstEvents", "midiProgramNames", "receiveVstMidiEvent",
-                                                "sendVstEvents", "bypass", ""};
+                                                "sendVstEvents",    "bypass",           ""};
         std::string question = in.flag() ? questions[in.u8() % 6] : in.text(32);
         std::vector<char> buffer(question.begin(), question.end());
         buffer.push_back(0);
@@ -290,11 +332,21 @@ private:
     {
         int claimed;
         switch (in.u8() % 8) {
-        case 0: claimed = 0; break;
-        case 1: claimed = -static_cast<int>(in.u16()); break;
-        case 2: claimed = static_cast<int>(in.u8() % 64); break;
-        case 3: claimed = 1 << (in.u8() % 14); break; // powers of two up to 8192
-        default: claimed = static_cast<int>(in.u16() % 8193); break;
+        case 0:
+            claimed = 0;
+            break;
+        case 1:
+            claimed = -static_cast<int>(in.u16());
+            break;
+        case 2:
+            claimed = static_cast<int>(in.u8() % 64);
+            break;
+        case 3:
+            claimed = 1 << (in.u8() % 14);
+            break; // powers of two up to 8192
+        default:
+            claimed = static_cast<int>(in.u16() % 8193);
+            break;
         }
         // Keep the input's work bounded: a block past the budget is cut short.
         const int ring = rateHz <= 50000 ? 2048 : 4096;

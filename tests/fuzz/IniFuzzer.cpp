@@ -146,9 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         random ^= random << 5;
         return random;
     };
-    for (const char* v : {"19", "-7", "2147483647", "-2147483648", "4294967303", "0x1F", "0b101", "0o17", "  42",
-                          "42 \t", "\"5\"", "'6", "abc", "+3", "", "1\n2", "123456789012345678901234567890123",
-                          "\"1234567890123456789012345678\""})
+    for (const char* v :
+         {"19", "-7", "2147483647", "-2147483648", "4294967303", "0x1F", "0b101", "0o17", "  42", "42 \t", "\"5\"",
+          "'6", "abc", "+3", "", "1\n2", "123456789012345678901234567890123", "\"1234567890123456789012345678\""})
         addName(names.values, v, kNamesFromText + 18);
     addName(names.values, std::to_string(static_cast<std::int32_t>(next())), kNamesFromText + 19);
 
@@ -201,8 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (isDecimal(v, &number))
             ZV_FUZZ_CHECK(expected == number, "a file of just [%s] %s=%s reads %d", s.c_str(), k.c_str(), v.c_str(),
                           expected);
-        ZV_FUZZ_CHECK(got == expected, "after writing [%s] %s=%s it reads %d, alone in a file %d", s.c_str(),
-                      k.c_str(), v.c_str(), got, expected);
+        ZV_FUZZ_CHECK(got == expected, "after writing [%s] %s=%s it reads %d, alone in a file %d", s.c_str(), k.c_str(),
+                      v.c_str(), got, expected);
         if (!v.empty() && !isBlank(v.back())) {
             std::string written = file.text();
             ZV_FUZZ_CHECK(file.setString(s.c_str(), k.c_str(), v.c_str()) == ProfileFile::Edit::Unchanged
@@ -215,9 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& s2 : names.sections) {
             for (const std::string& k2 : names.keys) {
                 bool same = sameName(s2, s) && sameName(k2, k);
-                ZV_FUZZ_CHECK(same || after[at] == before[at],
-                              "writing [%s] %s=%s changed [%s] %s from %d to %d", s.c_str(), k.c_str(), v.c_str(),
-                              s2.c_str(), k2.c_str(), before[at], after[at]);
+                ZV_FUZZ_CHECK(same || after[at] == before[at], "writing [%s] %s=%s changed [%s] %s from %d to %d",
+                              s.c_str(), k.c_str(), v.c_str(), s2.c_str(), k2.c_str(), before[at], after[at]);
                 ++at;
             }
         }

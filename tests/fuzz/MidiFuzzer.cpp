@@ -24,9 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int count = 0;
         switch (shape % 4) {
         case 0:
-        case 1: count = static_cast<int>(in.u8() % 17); break;
-        case 2: count = 600 + static_cast<int>(in.u16() % 3500); break;
-        default: count = static_cast<int>(in.u8() % 8); break;
+        case 1:
+            count = static_cast<int>(in.u8() % 17);
+            break;
+        case 2:
+            count = 600 + static_cast<int>(in.u16() % 3500);
+            break;
+        default:
+            count = static_cast<int>(in.u8() % 8);
+            break;
         }
         batch.decode(in, count);
         if (shape % 4 == 3)

@@ -45,9 +45,14 @@ TEST_F(Identity, CanDoAnswersExactlyTwoTexts)
         const char* text;
         VstIntPtr answer;
     } cases[] = {
-        {"receiveVstEvents", 1},    {"midiProgramNames", 1},   {"ReceiveVstEvents", -1},
-        {"receiveVstMidiEvent", -1}, {"sendVstEvents", -1},    {"receiveVstEvents ", -1},
-        {"", -1},                    {"midiprogramnames", -1},
+        {"receiveVstEvents", 1},
+        {"midiProgramNames", 1},
+        {"ReceiveVstEvents", -1},
+        {"receiveVstMidiEvent", -1},
+        {"sendVstEvents", -1},
+        {"receiveVstEvents ", -1},
+        {"", -1},
+        {"midiprogramnames", -1},
     };
     for (const Case& c : cases) {
         char text[64];
@@ -205,7 +210,7 @@ TEST(Entry, RenamedBinaryStillHasItsFactoryPrograms)
         ASSERT_TRUE(library.loaded()) << library.error();
         TestHost host;
         ASSERT_NE(host.open(library), nullptr);
-        const char* names[16] = {"Default", "LowTone", "HighTone", "Mix", "None", "None", "None", "None",
+        const char* names[16] = {"Default", "LowTone", "HighTone", "Mix",  "None", "None", "None", "None",
                                  "None",    "None",    "None",     "None", "None", "None", "None", "None"};
         for (int p = 0; p < 16; ++p) {
             char name[64] = {0};

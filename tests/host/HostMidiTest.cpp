@@ -155,13 +155,13 @@ TEST_F(Midi, OtherMessagesChangeNothing)
     std::vector<float> quiet = render(512);
     host.takeCalls();
     Batch batch;
-    batch.add(midi(0, 0x90, 60, 100)); // note on
-    batch.add(midi(1, 0x80, 60, 0));   // note off
-    batch.add(midi(2, 0xE0, 0, 127));  // pitch bend
-    batch.add(midi(3, 0xC0, 5, 0));    // program change
-    batch.add(midi(4, 0xA0, 60, 50));  // aftertouch
-    batch.add(midi(5, 0xD0, 70, 0));   // channel pressure
-    batch.add(midi(6, 0xB0, 0, 127));  // controller 0 never acts
+    batch.add(midi(0, 0x90, 60, 100));   // note on
+    batch.add(midi(1, 0x80, 60, 0));     // note off
+    batch.add(midi(2, 0xE0, 0, 127));    // pitch bend
+    batch.add(midi(3, 0xC0, 5, 0));      // program change
+    batch.add(midi(4, 0xA0, 60, 50));    // aftertouch
+    batch.add(midi(5, 0xD0, 70, 0));     // channel pressure
+    batch.add(midi(6, 0xB0, 0, 127));    // controller 0 never acts
     batch.add(midi(7, 0xB0, 0x87, 127)); // controller byte 135 reads as -121: no assignment
     send(batch);
     render(512);
@@ -173,7 +173,7 @@ TEST_F(Midi, OtherMessagesChangeNothing)
 
 TEST_F(Midi, AnEventActsAfterTheSubBlockItFallsIn)
 {
-    host.setParameter(6, 0.0f); // dry only
+    host.setParameter(6, 0.0f);    // dry only
     sendOne(midi(10, 0xB0, 7, 0)); // Vol to 0: silence from then on
     std::vector<float> out = render(200);
     for (int i = 0; i < 88; ++i)
@@ -265,7 +265,8 @@ TEST(MidiIni, NoFileGivesTheDefaultsAndClosingWritesThem)
 TEST(MidiIni, AssignmentsComeFromTheFileAndAreWrittenBackInNormalForm)
 {
     PrivateCopy copy("ZvIniAssigned");
-    writeText(copy.ini, "; my controllers\n[MIDICC]\nvol=0\nMod=7\nBndRng=300\nSens=-5\nColor=21\n\n[other]\nkeep=this\n");
+    writeText(copy.ini,
+              "; my controllers\n[MIDICC]\nvol=0\nMod=7\nBndRng=300\nSens=-5\nColor=21\n\n[other]\nkeep=this\n");
     {
         TestHost host;
         ASSERT_NE(host.open(copy.load()), nullptr);

@@ -43,14 +43,14 @@ TEST_F(Parameters, ValuesAreClampedAndRoundedToSteps)
         float given;
         float stored;
     } cases[] = {
-        {2, 0.3f, 0.25f},            // Mod: 5 steps
-        {2, 0.125f, 0.25f},          // 4 x 0.125 + 0.5 reaches the next step exactly
+        {2, 0.3f, 0.25f},   // Mod: 5 steps
+        {2, 0.125f, 0.25f}, // 4 x 0.125 + 0.5 reaches the next step exactly
         {2, 0.124f, 0.0f},
         {2, 0.9f, 1.0f},
-        {3, 0.5f, 0.5f},             // BndRng: 13 steps, 6 of 12
+        {3, 0.5f, 0.5f}, // BndRng: 13 steps, 6 of 12
         {3, 0.04f, 0.0f},
         {3, 0.05f, 1.0f / 12.0f},
-        {4, 1.7f, 1.0f},             // Sens: continuous, clamped
+        {4, 1.7f, 1.0f}, // Sens: continuous, clamped
         {4, -0.2f, 0.0f},
         {4, 0.3f, 0.3f},
         {0, std::numeric_limits<float>::infinity(), 1.0f},

@@ -11,7 +11,10 @@ TEST_F(Programs, SelectingAProgramAppliesItsValues)
     struct Row {
         const char* name;
         float color, mix;
-    } rows[] = {{"Default", 0.5f, 1.0f}, {"LowTone", 0.18f, 1.0f}, {"HighTone", 0.82f, 1.0f}, {"Mix", 0.5f, 0.5f},
+    } rows[] = {{"Default", 0.5f, 1.0f},
+                {"LowTone", 0.18f, 1.0f},
+                {"HighTone", 0.82f, 1.0f},
+                {"Mix", 0.5f, 0.5f},
                 {"None", 0.5f, 0.5f}};
     for (int p = 0; p < 5; ++p) {
         host.dispatch(effSetProgram, 0, p);
@@ -162,12 +165,12 @@ TEST_F(Programs, MalformedEntriesAreSkipped)
     std::vector<unsigned char> before = chunk(false);
     setChunk(chunkText({
                  "no equals sign",
-                 "10Sens=3f800000",      // program 16
-                 "ffSens=3f800000",      // program 255
-                 "0=3f800000",           // shorter than its program number
-                 "=",                    //
-                 "00Sens=",              // no digits
-                 "00Sens=zz",            //
+                 "10Sens=3f800000", // program 16
+                 "ffSens=3f800000", // program 255
+                 "0=3f800000",      // shorter than its program number
+                 "=",               //
+                 "00Sens=",         // no digits
+                 "00Sens=zz",       //
                  "00SensSensSensSensSensSensSensSensSens=3f800000",
                  "00Sens=3f800000000000000000000000", // digits beyond eight are not read
              }),

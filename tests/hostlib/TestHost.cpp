@@ -85,8 +85,8 @@ std::vector<HostCall> TestHost::callsOf(VstInt32 opcode) const
     return found;
 }
 
-VstIntPtr VSTCALLBACK TestHost::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                         void* ptr, float opt)
+VstIntPtr VSTCALLBACK TestHost::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                         float opt)
 {
     TestHost* host = nullptr;
     {

@@ -28,8 +28,7 @@ public:
     // effClose; the instance is gone afterwards.
     void close();
 
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0.0f);
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
     // A request that writes a text into a buffer the host provides.
     std::string text(VstInt32 opcode, VstInt32 index = 0);
     void setParameter(VstInt32 index, float value) { effect->setParameter(effect, index, value); }
@@ -47,8 +46,8 @@ public:
     float sampleRateAnswer = 44100.0f;
 
 private:
-    static VstIntPtr VSTCALLBACK callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                          void* ptr, float opt);
+    static VstIntPtr VSTCALLBACK callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                          float opt);
     VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
     mutable std::mutex lock;

@@ -32,10 +32,16 @@ namespace {
 
 #ifdef _WIN32
 const bool kWindows = true;
-int processId() { return _getpid(); }
+int processId()
+{
+    return _getpid();
+}
 #else
 const bool kWindows = false;
-int processId() { return static_cast<int>(getpid()); }
+int processId()
+{
+    return static_cast<int>(getpid());
+}
 #endif
 
 // Our reader's limit; larger files are refused whole.
@@ -185,9 +191,18 @@ const std::vector<ReadCase> kReads = {
     {"QuotedTwentyNineLoseTheLast", withValue("\"" + std::string(28, '0') + "5\""), 0},
     {"QuotedThirtyKeepTwentyNine", withValue("\"" + std::string(28, '0') + "59\""), 5},
     {"ThousandsOfDigits", withValue(std::string(5000, '1')), 1729917383}, // 29 ones, wrapped
-    {"ControlCharactersBeforeNumberSkipped", withValue("\x01\x1f" "5"), 5},
-    {"ControlCharacterAfterSignStops", withValue("-\x01" "5"), 0},
-    {"NoBreakSpaceIsNotABlank", withValue("\xa0" "5"), 0},
+    {"ControlCharactersBeforeNumberSkipped",
+     withValue("\x01\x1f"
+               "5"),
+     5},
+    {"ControlCharacterAfterSignStops",
+     withValue("-\x01"
+               "5"),
+     0},
+    {"NoBreakSpaceIsNotABlank",
+     withValue("\xa0"
+               "5"),
+     0},
     {"BlanksAroundKeyAndEquals", "[s]\n \tk \t=\t 5 \t\n", 5},
     {"CtrlZIsABlank", "[s]\n\x1ak\x1a=5\n", 5},
     {"KeyWithInnerBlank", "[s]\nmy key=5\n", 5, "s", "my key"},
@@ -214,7 +229,10 @@ const std::vector<ReadCase> kReads = {
     {"NonAsciiNamesMatchExactly", "[\xc9]\nk=5\n", 5, "\xc9"},
     {"NonAsciiCaseNotFolded", "[\xc9]\nk=5\n", 77, "\xe9"},
     {"NulEndsKeyName", "[s]\nk\0junk=5\n"_b, 5},
-    {"NulEndsValue", "[s]\nk=\0" "5\n"_b, 77},
+    {"NulEndsValue",
+     "[s]\nk=\0"
+     "5\n"_b,
+     77},
     {"NulLineBeforeHeader", "\0[s]\nk=5\n"_b, 77},
     {"NulInOtherLine", "[s]\nj=1\0\nk=5\n"_b, 5},
     {"EqualsStartsValue", withValue("=5"), 0},
@@ -277,13 +295,12 @@ const std::vector<WriteCase> kWrites = {
     {"SectionAppendedAfterLastLineWithoutEnding", "[s]\nk=1", "t", "n", "5", true, "[s]\nk=1\n[t]\nn=5\n"},
     {"KeyAppendedAfterLastLineWithoutEnding", "[s]\r\nk=1", "s", "n", "5", true, "[s]\r\nk=1\r\nn=5\r\n"},
     {"KeyAppendedToSectionWithoutKeys", "[s]\n", "s", "n", "5", true, "[s]\nn=5\n"},
-    {"KeyAppendedAfterCommentAtSectionEnd", "[s]\nk=1\n; about t\n[t]\n", "s", "n", "5",
-     true, "[s]\nk=1\n; about t\nn=5\n[t]\n"},
+    {"KeyAppendedAfterCommentAtSectionEnd", "[s]\nk=1\n; about t\n[t]\n", "s", "n", "5", true,
+     "[s]\nk=1\n; about t\nn=5\n[t]\n"},
     {"KeyAddedAtTopForNoSection", "[s]\n", "", "n", "5", true, "n=5\n[s]\n"},
     {"KeyAddedAfterTopKeys", "k=1\n[s]\n", "", "n", "5", true, "k=1\nn=5\n[s]\n"},
     {"DuplicateKeyFirstReplaced", "[s]\nk=1\nk=2\n", "s", "k", "5", true, "[s]\nk=5\nk=2\n"},
-    {"DuplicateSectionFirstGetsNewKey", "[s]\nk=1\n[s]\nk=2\n", "s", "n", "5",
-     true, "[s]\nk=1\nn=5\n[s]\nk=2\n"},
+    {"DuplicateSectionFirstGetsNewKey", "[s]\nk=1\n[s]\nk=2\n", "s", "n", "5", true, "[s]\nk=1\nn=5\n[s]\nk=2\n"},
     {"KeyWithoutEqualsGetsValue", "[s]\nk\nj=1\n", "s", "k", "5", true, "[s]\nk=5\nj=1\n"},
     {"TextAfterValueReplaced", "[s]\nk=1 ;c\n", "s", "k", "2", true, "[s]\nk=2\n"},
     {"QuotedValueReplaced", "[s]\nk=\"1\"\n", "s", "k", "1", true, "[s]\nk=1\n"},
@@ -296,30 +313,23 @@ const std::vector<WriteCase> kWrites = {
     {"NonAsciiCaseNotFolded", "[\xc9]\nk=1\n", "\xe9", "k", "2", true, "[\xc9]\nk=1\n[\xe9]\nk=2\n"},
 
     // Windows rewrites every line in its own form; we leave every other line as it was.
-    {"ChangedKeyKeepsEverythingElse", kRich, "s", "k", "5",
-     true, "; top\n\n[s]\n; c\nk = 5\nj=2\n\n[t]\nx=1\n",
+    {"ChangedKeyKeepsEverythingElse", kRich, "s", "k", "5", true, "; top\n\n[s]\n; c\nk = 5\nj=2\n\n[t]\nx=1\n",
      "; top\n[s]\n; c\nk=5\nj=2\n[t]\nx=1\n"},
-    {"NewKeyKeepsEverythingElse", kRich, "s", "n", "5",
-     true, "; top\n\n[s]\n; c\nk = 1 \nj=2\nn=5\n\n[t]\nx=1\n",
+    {"NewKeyKeepsEverythingElse", kRich, "s", "n", "5", true, "; top\n\n[s]\n; c\nk = 1 \nj=2\nn=5\n\n[t]\nx=1\n",
      "; top\n[s]\n; c\nk=1\nj=2\nn=5\n[t]\nx=1\n"},
     {"NewSectionKeepsEverythingElse", kRich, "u", "n", "5", true, kRich + "[u]\nn=5\n",
      "; top\n[s]\n; c\nk=1\nj=2\n[t]\nx=1\n[u]\nn=5\n"},
-    {"KeyGoesBeforeBlankLinesAtSectionEnd", "[s]\nk=1\n\n\n[t]\n", "s", "n", "5",
-     true, "[s]\nk=1\nn=5\n\n\n[t]\n", "[s]\nk=1\nn=5\n[t]\n"},
-    {"HeaderSpellingKept", "[ s ]\nk=1\n", "s", "n", "5", true, "[ s ]\nk=1\nn=5\n",
-     "[s]\nk=1\nn=5\n"},
+    {"KeyGoesBeforeBlankLinesAtSectionEnd", "[s]\nk=1\n\n\n[t]\n", "s", "n", "5", true, "[s]\nk=1\nn=5\n\n\n[t]\n",
+     "[s]\nk=1\nn=5\n[t]\n"},
+    {"HeaderSpellingKept", "[ s ]\nk=1\n", "s", "n", "5", true, "[ s ]\nk=1\nn=5\n", "[s]\nk=1\nn=5\n"},
     {"LastLineWithoutEndingKept", "[s]\nk=1\n[t]\nx=1", "s", "n", "5", true, "[s]\nk=1\nn=5\n[t]\nx=1",
      "[s]\nk=1\nn=5\n[t]\nx=1\n"},
-    {"JunkAfterNulKept", "[s]\nj=1\0x\nk=1\n"_b, "s", "k", "5", true, "[s]\nj=1\0x\nk=5\n"_b,
-     "[s]\nj=1\nk=5\n"},
+    {"JunkAfterNulKept", "[s]\nj=1\0x\nk=1\n"_b, "s", "k", "5", true, "[s]\nj=1\0x\nk=5\n"_b, "[s]\nj=1\nk=5\n"},
 
     // Windows writes a line break as it comes, which adds lines; we refuse and change nothing.
-    {"LineBreakInValueRefused", "[s]\nk=1\n", "s", "k", "a\r\nb=c", false, "[s]\nk=1\n",
-     "[s]\nk=a\nb=c\n"},
-    {"LineBreakInKeyRefused", "[s]\nk=1\n", "s", "x\ny", "1", false, "[s]\nk=1\n",
-     "[s]\nk=1\nx\ny=1\n"},
-    {"LineBreakInSectionRefused", "[s]\nk=1\n", "s\n[t", "y", "1", false, "[s]\nk=1\n",
-     "[s]\nk=1\n[s\n[t]\ny=1\n"},
+    {"LineBreakInValueRefused", "[s]\nk=1\n", "s", "k", "a\r\nb=c", false, "[s]\nk=1\n", "[s]\nk=a\nb=c\n"},
+    {"LineBreakInKeyRefused", "[s]\nk=1\n", "s", "x\ny", "1", false, "[s]\nk=1\n", "[s]\nk=1\nx\ny=1\n"},
+    {"LineBreakInSectionRefused", "[s]\nk=1\n", "s\n[t", "y", "1", false, "[s]\nk=1\n", "[s]\nk=1\n[s\n[t]\ny=1\n"},
     // A key that would read back as another key or as a section header.
     {"EqualsInKeyRefused", "[s]\nk=1\n", "s", "k=j", "1", false, "[s]\nk=1\n", "[s]\nk=1\nk=j=1\n"},
     {"HeaderAsKeyRefused", "[s]\nk=1\n", "s", "[t]", "1", false, "[s]\nk=1\n", "[s]\nk=1\n[t]=1\n"},

@@ -41,8 +41,7 @@ void note(FakeEffect* fake, const char* format, long long a = 0, long long b = 0
     std::fflush(fake->log);
 }
 
-VstIntPtr VSTCALLBACK dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                               float opt)
+VstIntPtr VSTCALLBACK dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
     FakeEffect* fake = fakeOf(effect);
     switch (opcode) {

@@ -59,7 +59,8 @@ protected:
             for (int lag = low; lag <= high; ++lag)
                 if (score[static_cast<std::size_t>(lag)] > score[static_cast<std::size_t>(candidate)])
                     candidate = lag;
-            if (high >= minLag && score[static_cast<std::size_t>(candidate)] > 0.95 * score[static_cast<std::size_t>(best)]) {
+            if (high >= minLag
+                && score[static_cast<std::size_t>(candidate)] > 0.95 * score[static_cast<std::size_t>(best)]) {
                 best = candidate;
                 break;
             }
@@ -77,7 +78,8 @@ protected:
         double power = 0.0;
         long long a = frameAt(from), b = frameAt(to);
         for (long long i = a; i < b; ++i)
-            power += static_cast<double>((*samples)[static_cast<std::size_t>(i)]) * (*samples)[static_cast<std::size_t>(i)];
+            power +=
+                static_cast<double>((*samples)[static_cast<std::size_t>(i)]) * (*samples)[static_cast<std::size_t>(i)];
         return std::sqrt(power / static_cast<double>(b - a));
     }
 

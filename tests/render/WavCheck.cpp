@@ -167,8 +167,8 @@ int expect(int argc, char** argv)
             return 2;
         }
     }
-    std::printf("%s: %lld frames, %d Hz, %d channels, peak %.6g, RMS %.6g\n", argv[2], frames,
-                sound.info.samplerate, sound.info.channels, peak, rms);
+    std::printf("%s: %lld frames, %d Hz, %d channels, peak %.6g, RMS %.6g\n", argv[2], frames, sound.info.samplerate,
+                sound.info.channels, peak, rms);
     return failures == 0 ? 0 : 1;
 }
 

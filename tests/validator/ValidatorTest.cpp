@@ -61,8 +61,8 @@ public:
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = "ZvValidatorHost";
         RegisterClassA(&windowClass);
-        window = CreateWindowExA(0, "ZvValidatorHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 500, 350, nullptr,
-                                 nullptr, windowClass.hInstance, nullptr);
+        window = CreateWindowExA(0, "ZvValidatorHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 500, 350, nullptr, nullptr,
+                                 windowClass.hInstance, nullptr);
 #endif
     }
     ~ParentWindow()
@@ -72,7 +72,10 @@ public:
             DestroyWindow(window);
 #endif
     }
-    void* handle() const { return window; }
+    void* handle() const
+    {
+        return window;
+    }
     void pump()
     {
 #if defined(_WIN32)
@@ -162,7 +165,8 @@ TEST(Validator, ParameterChangesFromOtherThreadsWhileAudioRuns)
     std::thread automation([&] {
         std::mt19937 random(3);
         while (running) {
-            host.setParameter(static_cast<VstInt32>(random() % 7), std::uniform_real_distribution<float>(-0.5f, 1.5f)(random));
+            host.setParameter(static_cast<VstInt32>(random() % 7),
+                              std::uniform_real_distribution<float>(-0.5f, 1.5f)(random));
             ++changes;
         }
     });

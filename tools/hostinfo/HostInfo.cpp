@@ -47,8 +47,8 @@ int main(int argc, char** argv)
     std::printf("vendor    %s, version %ld\n", host.text(effGetVendorString).c_str(),
                 static_cast<long>(host.dispatch(effGetVendorVersion)));
     std::printf("unique id '%s', VST version %ld\n", id, static_cast<long>(host.dispatch(effGetVstVersion)));
-    std::printf("audio     %d in, %d out, initial delay %d samples, flags %d\n", effect->numInputs,
-                effect->numOutputs, effect->initialDelay, effect->flags);
+    std::printf("audio     %d in, %d out, initial delay %d samples, flags %d\n", effect->numInputs, effect->numOutputs,
+                effect->initialDelay, effect->flags);
     char receive[] = "receiveVstEvents";
     std::printf("MIDI      receiveVstEvents: %ld\n", static_cast<long>(host.dispatch(effCanDo, 0, 0, receive)));
     std::printf("\n%d parameters:\n", effect->numParams);

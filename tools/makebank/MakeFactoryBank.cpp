@@ -14,27 +14,19 @@ struct Program {
 const char* const paramNames[7] = {"Vol", "Bal", "Mod", "BndRng", "Sens", "Color", "Mix"};
 
 constexpr unsigned half = 0x3f000000u, one = 0x3f800000u;
-constexpr unsigned low = 0x3e3851ecu; // 0.18
+constexpr unsigned low = 0x3e3851ecu;  // 0.18
 constexpr unsigned high = 0x3f51eb85u; // 0.82
 
 // Bal carries tiny leftovers (about 1.25e-28) that display as 0 and do nothing audible.
 const Program programs[16] = {
-    {"Default", {half, 0x111e0e30u, 0, 0, half, half, one}},
-    {"LowTone", {half, 0x111e0e58u, 0, 0, half, low, one}},
-    {"HighTone", {half, 0x111e0e80u, 0, 0, half, high, one}},
-    {"Mix", {half, 0x111e0ea8u, 0, 0, half, half, half}},
-    {"None", {half, 0x111e0ed0u, 0, 0, half, half, half}},
-    {"None", {half, 0x111e0ed0u, 0, 0, half, half, half}},
-    {"None", {half, 0x111e0ef8u, 0, 0, half, half, half}},
-    {"None", {half, 0x111e0f20u, 0, 0, half, half, half}},
-    {"None", {half, 0x111e0f48u, 0, 0, half, half, half}},
-    {"None", {half, 0x111e0f70u, 0, 0, half, half, half}},
-    {"None", {half, 0x111e0f98u, 0, 0, half, half, half}},
-    {"None", {half, 0x111e0fc0u, 0, 0, half, half, half}},
-    {"None", {half, 0x111ecde8u, 0, 0, half, half, half}},
-    {"None", {half, 0x111ecde8u, 0, 0, half, half, half}},
-    {"None", {half, 0x111ecde8u, 0, 0, half, half, half}},
-    {"None", {half, 0x111e0fc0u, 0, 0, half, half, half}},
+    {"Default", {half, 0x111e0e30u, 0, 0, half, half, one}},  {"LowTone", {half, 0x111e0e58u, 0, 0, half, low, one}},
+    {"HighTone", {half, 0x111e0e80u, 0, 0, half, high, one}}, {"Mix", {half, 0x111e0ea8u, 0, 0, half, half, half}},
+    {"None", {half, 0x111e0ed0u, 0, 0, half, half, half}},    {"None", {half, 0x111e0ed0u, 0, 0, half, half, half}},
+    {"None", {half, 0x111e0ef8u, 0, 0, half, half, half}},    {"None", {half, 0x111e0f20u, 0, 0, half, half, half}},
+    {"None", {half, 0x111e0f48u, 0, 0, half, half, half}},    {"None", {half, 0x111e0f70u, 0, 0, half, half, half}},
+    {"None", {half, 0x111e0f98u, 0, 0, half, half, half}},    {"None", {half, 0x111e0fc0u, 0, 0, half, half, half}},
+    {"None", {half, 0x111ecde8u, 0, 0, half, half, half}},    {"None", {half, 0x111ecde8u, 0, 0, half, half, half}},
+    {"None", {half, 0x111ecde8u, 0, 0, half, half, half}},    {"None", {half, 0x111e0fc0u, 0, 0, half, half, half}},
 };
 
 constexpr std::size_t kChunkSize = 3204;
@@ -79,10 +71,10 @@ int main(int argc, char** argv)
     std::string bank;
     bank += "CcnK";
     putBigEndian(bank, 0); // byteSize
-    bank += "FBCh"; // bank with an opaque chunk
+    bank += "FBCh";        // bank with an opaque chunk
     putBigEndian(bank, 1); // format version
     bank += "ZmVc";
-    putBigEndian(bank, 1); // plug-in version
+    putBigEndian(bank, 1);  // plug-in version
     putBigEndian(bank, 16); // programs
     bank.append(128, '\0');
     putBigEndian(bank, static_cast<unsigned>(kChunkSize));

@@ -5,7 +5,10 @@
 
 namespace {
 
-double clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+double clamp01(double v)
+{
+    return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+}
 
 double smoothstep(double e0, double e1, double x)
 {
@@ -13,7 +16,10 @@ double smoothstep(double e0, double e1, double x)
     return t * t * (3.0 - 2.0 * t);
 }
 
-unsigned char toByte(double v) { return static_cast<unsigned char>(std::floor(clamp01(v) * 255.0 + 0.5)); }
+unsigned char toByte(double v)
+{
+    return static_cast<unsigned char>(std::floor(clamp01(v) * 255.0 + 0.5));
+}
 
 } // namespace
 
@@ -27,7 +33,8 @@ Rgba mix(const Rgba& a, const Rgba& b, double t)
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-Canvas::Canvas(int width, int height) : w(width), h(height), px(static_cast<size_t>(width) * height * 4, 0.0) {}
+Canvas::Canvas(int width, int height) : w(width), h(height), px(static_cast<size_t>(width) * height * 4, 0.0)
+{}
 
 void Canvas::fill(const Box& bounds, const Distance& distance, const Paint& paint, double softness)
 {
@@ -74,7 +81,8 @@ void Canvas::fill(const Box& bounds, const Distance& distance, const Paint& pain
 
 void Canvas::fill(const Box& bounds, const Distance& distance, const Rgba& colour, double softness)
 {
-    fill(bounds, distance, [colour](double, double) { return colour; }, softness);
+    fill(
+        bounds, distance, [colour](double, double) { return colour; }, softness);
 }
 
 void Canvas::draw(const Canvas& src, int ox, int oy)

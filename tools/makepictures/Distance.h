@@ -8,9 +8,15 @@
 
 namespace distance {
 
-inline double length(double x, double y) { return std::sqrt(x * x + y * y); }
+inline double length(double x, double y)
+{
+    return std::sqrt(x * x + y * y);
+}
 
-inline double circle(double x, double y, double cx, double cy, double r) { return length(x - cx, y - cy) - r; }
+inline double circle(double x, double y, double cx, double cy, double r)
+{
+    return length(x - cx, y - cy) - r;
+}
 
 // Distance to the segment a-b, less half the stroke width: a stroke with round caps.
 inline double capsule(double x, double y, double ax, double ay, double bx, double by, double halfWidth)

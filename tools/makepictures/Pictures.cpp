@@ -13,7 +13,10 @@ namespace {
 
 using distance::length;
 
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double clamp01(double v)
+{
+    return std::clamp(v, 0.0, 1.0);
+}
 
 // Integer hash to 0..1: the panel's grain must not depend on a library random generator.
 double hash(std::uint32_t a, std::uint32_t b = 0x9e3779b9u)
@@ -43,7 +46,10 @@ Rgba shade(const Rgba& c, double amount)
     return amount >= 0.0 ? mix(c, Rgba{1, 1, 1, c.a}, amount) : mix(c, Rgba{0, 0, 0, c.a}, -amount);
 }
 
-Canvas::Box around(double cx, double cy, double r) { return {cx - r, cy - r, cx + r, cy + r}; }
+Canvas::Box around(double cx, double cy, double r)
+{
+    return {cx - r, cy - r, cx + r, cy + r};
+}
 
 // Palette.
 const Rgba panelTop = rgb(0x33373d);
@@ -60,65 +66,84 @@ const Rgba accent = rgb(0xaee85e);
 void drawPanel(Canvas& c)
 {
     const double w = c.width(), h = c.height();
-    c.fill({0, 0, w, h}, [](double, double) { return -10.0; },
-           [h](double x, double y) {
-               Rgba base = mix(panelTop, panelBottom, y / h);
-               // Brushed metal: every row its own brightness, varying slowly along the row.
-               const auto row = static_cast<std::uint32_t>(y);
-               const double grain = 0.55 * (hash(row, 17u) - 0.5) + 0.45 * (rowNoise(x / 29.0 + 7.0 * hash(row, 3u), row) - 0.5);
-               base = shade(base, grain * 0.05);
-               // A faint vignette towards the corners.
-               const double dx = (x - 208.0) / 208.0, dy = (y - 132.0) / 132.0;
-               return shade(base, -0.18 * clamp01((dx * dx + dy * dy - 0.45) / 1.6));
-           });
+    c.fill(
+        {0, 0, w, h}, [](double, double) { return -10.0; },
+        [h](double x, double y) {
+            Rgba base = mix(panelTop, panelBottom, y / h);
+            // Brushed metal: every row its own brightness, varying slowly along the row.
+            const auto row = static_cast<std::uint32_t>(y);
+            const double grain =
+                0.55 * (hash(row, 17u) - 0.5) + 0.45 * (rowNoise(x / 29.0 + 7.0 * hash(row, 3u), row) - 0.5);
+            base = shade(base, grain * 0.05);
+            // A faint vignette towards the corners.
+            const double dx = (x - 208.0) / 208.0, dy = (y - 132.0) / 132.0;
+            return shade(base, -0.18 * clamp01((dx * dx + dy * dy - 0.45) / 1.6));
+        });
     // Bevelled outer edge: lit along the top and left, shaded along the bottom and right.
-    c.fill({0, 0, w, 1}, [w](double x, double y) { return distance::roundRect(x, y, 0, 0, w, 1, 0); }, rgb(0xffffff, 0.16));
-    c.fill({0, 0, 1, h}, [h](double x, double y) { return distance::roundRect(x, y, 0, 0, 1, h, 0); }, rgb(0xffffff, 0.10));
-    c.fill({0, h - 1, w, h}, [w, h](double x, double y) { return distance::roundRect(x, y, 0, h - 1, w, h, 0); }, rgb(0x000000, 0.55));
-    c.fill({w - 1, 0, w, h}, [w, h](double x, double y) { return distance::roundRect(x, y, w - 1, 0, w, h, 0); }, rgb(0x000000, 0.45));
+    c.fill(
+        {0, 0, w, 1}, [w](double x, double y) { return distance::roundRect(x, y, 0, 0, w, 1, 0); },
+        rgb(0xffffff, 0.16));
+    c.fill(
+        {0, 0, 1, h}, [h](double x, double y) { return distance::roundRect(x, y, 0, 0, 1, h, 0); },
+        rgb(0xffffff, 0.10));
+    c.fill(
+        {0, h - 1, w, h}, [w, h](double x, double y) { return distance::roundRect(x, y, 0, h - 1, w, h, 0); },
+        rgb(0x000000, 0.55));
+    c.fill(
+        {w - 1, 0, w, h}, [w, h](double x, double y) { return distance::roundRect(x, y, w - 1, 0, w, h, 0); },
+        rgb(0x000000, 0.45));
 }
 
 // A raised plate with a soft drop shadow and a lit top edge.
 void drawPlate(Canvas& c, double x0, double y0, double x1, double y1, double radius)
 {
     const Canvas::Box box{x0 - 6, y0 - 6, x1 + 6, y1 + 8};
-    c.fill(box, [=](double x, double y) { return distance::roundRect(x, y - 2.0, x0, y0, x1, y1, radius); },
-           rgb(0x000000, 0.45), 3.0);
-    c.fill(box, [=](double x, double y) { return distance::roundRect(x, y, x0, y0, x1, y1, radius); },
-           [=](double x, double y) {
-               Rgba base = mix(plateTop, plateBottom, (y - y0) / (y1 - y0));
-               const auto row = static_cast<std::uint32_t>(y) + 1000u;
-               const double grain = 0.5 * (hash(row, 5u) - 0.5) + 0.5 * (rowNoise(x / 41.0, row) - 0.5);
-               return shade(base, grain * 0.045);
-           });
+    c.fill(
+        box, [=](double x, double y) { return distance::roundRect(x, y - 2.0, x0, y0, x1, y1, radius); },
+        rgb(0x000000, 0.45), 3.0);
+    c.fill(
+        box, [=](double x, double y) { return distance::roundRect(x, y, x0, y0, x1, y1, radius); },
+        [=](double x, double y) {
+            Rgba base = mix(plateTop, plateBottom, (y - y0) / (y1 - y0));
+            const auto row = static_cast<std::uint32_t>(y) + 1000u;
+            const double grain = 0.5 * (hash(row, 5u) - 0.5) + 0.5 * (rowNoise(x / 41.0, row) - 0.5);
+            return shade(base, grain * 0.045);
+        });
     // Edge light: a thin band just inside the outline, bright at the top, dark at the bottom.
-    c.fill(box,
-           [=](double x, double y) {
-               const double d = distance::roundRect(x, y, x0, y0, x1, y1, radius);
-               return std::max(d, -d - 1.0);
-           },
-           [=](double, double y) {
-               const double t = (y - y0) / (y1 - y0);
-               return t < 0.5 ? rgb(0xffffff, 0.22 * (1.0 - 2.0 * t)) : rgb(0x000000, 0.5 * (2.0 * t - 1.0));
-           });
+    c.fill(
+        box,
+        [=](double x, double y) {
+            const double d = distance::roundRect(x, y, x0, y0, x1, y1, radius);
+            return std::max(d, -d - 1.0);
+        },
+        [=](double, double y) {
+            const double t = (y - y0) / (y1 - y0);
+            return t < 0.5 ? rgb(0xffffff, 0.22 * (1.0 - 2.0 * t)) : rgb(0x000000, 0.5 * (2.0 * t - 1.0));
+        });
 }
 
 // A recessed area: darker, shaded along its top inner edge, lit along the bottom.
-void drawRecess(Canvas& c, double x0, double y0, double x1, double y1, double radius, const Rgba& top, const Rgba& bottom)
+void drawRecess(Canvas& c, double x0, double y0, double x1, double y1, double radius, const Rgba& top,
+                const Rgba& bottom)
 {
     const Canvas::Box box{x0 - 2, y0 - 2, x1 + 2, y1 + 2};
     auto inside = [=](double x, double y) { return distance::roundRect(x, y, x0, y0, x1, y1, radius); };
     c.fill(box, inside, [=](double, double y) { return mix(top, bottom, (y - y0) / (y1 - y0)); });
     // Inner shadow cast by the upper rim.
-    c.fill(box, [=](double x, double y) { return std::max(inside(x, y), -distance::roundRect(x, y - 3.0, x0, y0, x1, y1 + 3.0, radius)); },
-           rgb(0x000000, 0.55), 2.0);
+    c.fill(
+        box,
+        [=](double x, double y) {
+            return std::max(inside(x, y), -distance::roundRect(x, y - 3.0, x0, y0, x1, y1 + 3.0, radius));
+        },
+        rgb(0x000000, 0.55), 2.0);
     // Lit lower lip just outside the recess.
-    c.fill({x0 - 2, y0, x1 + 2, y1 + 2},
-           [=](double x, double y) {
-               const double d = inside(x, y);
-               return std::max({d - 1.0, -d, (y0 + y1) / 2.0 - y});
-           },
-           [=](double, double y) { return rgb(0xffffff, 0.14 * clamp01((y - (y0 + y1) / 2.0) / ((y1 - y0) / 2.0))); });
+    c.fill(
+        {x0 - 2, y0, x1 + 2, y1 + 2},
+        [=](double x, double y) {
+            const double d = inside(x, y);
+            return std::max({d - 1.0, -d, (y0 + y1) / 2.0 - y});
+        },
+        [=](double, double y) { return rgb(0xffffff, 0.14 * clamp01((y - (y0 + y1) / 2.0) / ((y1 - y0) / 2.0))); });
 }
 
 // The round well a knob sits in, with a scale of ticks around the knob's sweep.
@@ -133,22 +158,25 @@ void drawKnobWell(Canvas& c, double cx, double cy)
         distance::clockPoint(cx, cy, wellR + 2.2, a, ax, ay);
         distance::clockPoint(cx, cy, wellR + (major ? 5.6 : 4.2), a, bx, by);
         const double hw = major ? 0.75 : 0.6;
-        c.fill({std::min(ax, bx) - 2, std::min(ay, by) - 2, std::max(ax, bx) + 2, std::max(ay, by) + 2},
-               [=](double x, double y) { return distance::capsule(x, y, ax, ay, bx, by, hw); },
-               major ? rgb(0xc9ccd0, 0.85) : rgb(0x9aa0a6, 0.6));
+        c.fill(
+            {std::min(ax, bx) - 2, std::min(ay, by) - 2, std::max(ax, bx) + 2, std::max(ay, by) + 2},
+            [=](double x, double y) { return distance::capsule(x, y, ax, ay, bx, by, hw); },
+            major ? rgb(0xc9ccd0, 0.85) : rgb(0x9aa0a6, 0.6));
     }
     // The well itself: dark, its rim shaded at the top and lit at the bottom as a dish is.
-    c.fill(around(cx, cy, wellR + 2), [=](double x, double y) { return distance::circle(x, y, cx, cy, wellR); },
-           [=](double, double y) { return mix(rgb(0x0e1012), rgb(0x1b1e22), clamp01((y - cy + wellR) / (2 * wellR))); });
-    c.fill(around(cx, cy, wellR + 2),
-           [=](double x, double y) {
-               const double d = distance::circle(x, y, cx, cy, wellR + 0.6);
-               return std::max(d, -d - 1.2);
-           },
-           [=](double x, double y) {
-               const double t = ((y - cy) * 0.8 + (x - cx) * 0.3) / wellR; // -1 top-left .. 1 bottom-right
-               return t < 0 ? rgb(0x000000, 0.55 * -t) : rgb(0xffffff, 0.2 * t);
-           });
+    c.fill(
+        around(cx, cy, wellR + 2), [=](double x, double y) { return distance::circle(x, y, cx, cy, wellR); },
+        [=](double, double y) { return mix(rgb(0x0e1012), rgb(0x1b1e22), clamp01((y - cy + wellR) / (2 * wellR))); });
+    c.fill(
+        around(cx, cy, wellR + 2),
+        [=](double x, double y) {
+            const double d = distance::circle(x, y, cx, cy, wellR + 0.6);
+            return std::max(d, -d - 1.2);
+        },
+        [=](double x, double y) {
+            const double t = ((y - cy) * 0.8 + (x - cx) * 0.3) / wellR; // -1 top-left .. 1 bottom-right
+            return t < 0 ? rgb(0x000000, 0.55 * -t) : rgb(0xffffff, 0.2 * t);
+        });
 }
 
 void drawCaption(Canvas& c, const char* text, double cx, double baseline)
@@ -161,18 +189,21 @@ void drawCaption(Canvas& c, const char* text, double cx, double baseline)
 void drawScrew(Canvas& c, double cx, double cy, double slotAngle)
 {
     const double r = 4.0;
-    c.fill(around(cx, cy + 1, r + 3), [=](double x, double y) { return distance::circle(x, y, cx, cy + 1.0, r); },
-           rgb(0x000000, 0.6), 1.5);
-    c.fill(around(cx, cy, r + 1), [=](double x, double y) { return distance::circle(x, y, cx, cy, r); },
-           [=](double x, double y) {
-               const double t = clamp01(0.5 + ((x - cx) * -0.5 + (y - cy) * -0.8) / (2 * r));
-               return mix(rgb(0x3a3e43), rgb(0xa8adb3), t);
-           });
+    c.fill(
+        around(cx, cy + 1, r + 3), [=](double x, double y) { return distance::circle(x, y, cx, cy + 1.0, r); },
+        rgb(0x000000, 0.6), 1.5);
+    c.fill(
+        around(cx, cy, r + 1), [=](double x, double y) { return distance::circle(x, y, cx, cy, r); },
+        [=](double x, double y) {
+            const double t = clamp01(0.5 + ((x - cx) * -0.5 + (y - cy) * -0.8) / (2 * r));
+            return mix(rgb(0x3a3e43), rgb(0xa8adb3), t);
+        });
     double ax, ay, bx, by;
     distance::clockPoint(cx, cy, r - 1.2, slotAngle, ax, ay);
     distance::clockPoint(cx, cy, r - 1.2, slotAngle + 180.0, bx, by);
-    c.fill(around(cx, cy, r), [=](double x, double y) { return distance::capsule(x, y, ax, ay, bx, by, 0.65); },
-           rgb(0x16181b));
+    c.fill(
+        around(cx, cy, r), [=](double x, double y) { return distance::capsule(x, y, ax, ay, bx, by, 0.65); },
+        rgb(0x16181b));
 }
 
 // A polyline as one stroke: distance from a point to the nearest of its segments.
@@ -188,16 +219,19 @@ double polylineDistance(const std::vector<double>& pts, double x, double y, doub
 }
 
 // Draws a wave as a soft glow under a crisp line.
-void drawWave(Canvas& c, const std::vector<double>& pts, const Canvas::Box& box, const Canvas::Paint& paint, double glow)
+void drawWave(Canvas& c, const std::vector<double>& pts, const Canvas::Box& box, const Canvas::Paint& paint,
+              double glow)
 {
-    c.fill(box, [&](double x, double y) { return polylineDistance(pts, x, y, 1.8); },
-           [&](double x, double y) {
-               Rgba p = paint(x, y);
-               p.a *= glow;
-               return p;
-           },
-           3.5);
-    c.fill(box, [&](double x, double y) { return polylineDistance(pts, x, y, 0.9); }, paint);
+    c.fill(
+        box, [&](double x, double y) { return polylineDistance(pts, x, y, 1.8); },
+        [&](double x, double y) {
+            Rgba p = paint(x, y);
+            p.a *= glow;
+            return p;
+        },
+        3.5);
+    c.fill(
+        box, [&](double x, double y) { return polylineDistance(pts, x, y, 0.9); }, paint);
 }
 
 // What the plug-in does, as a picture: a hummed sine enters a membrane on the left and leaves it
@@ -231,8 +265,10 @@ void drawMotif(Canvas& c, double x0, double y0, double x1, double y1)
         buzz.push_back(buzzL + (buzzR - buzzL) * u);
         buzz.push_back(mid - span * env * 0.62 * reed);
     }
-    drawWave(c, hum, {humL - 4, y0 + 2, humR + 4, y1 - 2}, [](double, double) { return rgb(0xcfd3d6, 0.85); }, 0.10);
-    drawWave(c, buzz, {buzzL - 4, y0 + 2, buzzR + 4, y1 - 2}, [](double, double) { return accent; }, 0.2);
+    drawWave(
+        c, hum, {humL - 4, y0 + 2, humR + 4, y1 - 2}, [](double, double) { return rgb(0xcfd3d6, 0.85); }, 0.10);
+    drawWave(
+        c, buzz, {buzzL - 4, y0 + 2, buzzR + 4, y1 - 2}, [](double, double) { return accent; }, 0.2);
 
     // The membrane, seen almost edge-on: a stretched disc with rings on it.
     const double ry = (y1 - y0) * 0.36;
@@ -247,14 +283,16 @@ void drawMotif(Canvas& c, double x0, double y0, double x1, double y1)
         };
         const Canvas::Box box{cx - rx - 4, mid - r - 4, cx + rx + 4, mid + r + 4};
         if (ring == 0) {
-            c.fill(box, [=](double x, double y) { return ellipse(x - 0.5, y - 1.5); }, rgb(0x000000, 0.5), 2.0);
+            c.fill(
+                box, [=](double x, double y) { return ellipse(x - 0.5, y - 1.5); }, rgb(0x000000, 0.5), 2.0);
             c.fill(box, ellipse, [=](double x, double y) {
                 const double t = clamp01(0.5 + ((x - cx) * -0.4 + (y - mid) * -0.9) / (2.0 * r) * 1.6);
                 return mix(rgb(0x23272b), rgb(0x4a5057), t);
             });
         }
-        c.fill(box, [=](double x, double y) { return std::fabs(ellipse(x, y)) - (ring == 0 ? 0.8 : 0.5); },
-               ring == 0 ? rgb(0xaeb4ba, 0.9) : rgb(0x9aa0a6, 0.45));
+        c.fill(
+            box, [=](double x, double y) { return std::fabs(ellipse(x, y)) - (ring == 0 ? 0.8 : 0.5); },
+            ring == 0 ? rgb(0xaeb4ba, 0.9) : rgb(0x9aa0a6, 0.45));
     }
 }
 
@@ -279,10 +317,12 @@ Canvas background()
 
     // Controls plate with the three knobs; Sens and Color shape the voice, Mix sits apart.
     drawPlate(c, 18, 26, 240, 122, 8);
-    c.fill({159, 38, 162, 112}, [](double x, double y) { return distance::capsule(x, y, 160.0, 40.0, 160.0, 110.0, 0.5); },
-           rgb(0x000000, 0.45));
-    c.fill({160, 38, 163, 112}, [](double x, double y) { return distance::capsule(x, y, 161.0, 40.0, 161.0, 110.0, 0.5); },
-           rgb(0xffffff, 0.08));
+    c.fill(
+        {159, 38, 162, 112}, [](double x, double y) { return distance::capsule(x, y, 160.0, 40.0, 160.0, 110.0, 0.5); },
+        rgb(0x000000, 0.45));
+    c.fill(
+        {160, 38, 163, 112}, [](double x, double y) { return distance::capsule(x, y, 161.0, 40.0, 161.0, 110.0, 0.5); },
+        rgb(0xffffff, 0.08));
     for (const KnobPlace& k : knobPlaces) {
         const double cx = k.x + knobSize / 2.0, cy = k.y + knobSize / 2.0;
         drawKnobWell(c, cx, cy);
@@ -307,8 +347,9 @@ Canvas background()
     StrokeFont::draw(c, "Velmor", vendorStyle, nameX, vendorBase, rgb(0xa9aeb4));
     for (double side : {-1.0, 1.0}) {
         const double ax = nameX + side * (vw / 2.0 + 8.0), bx = nameX + side * (vw / 2.0 + 30.0), y = vendorBase - 4.5;
-        c.fill({std::min(ax, bx) - 2, y - 2, std::max(ax, bx) + 2, y + 2},
-               [=](double x, double yy) { return distance::capsule(x, yy, ax, y, bx, y, 0.5); }, rgb(0xa9aeb4, 0.5));
+        c.fill(
+            {std::min(ax, bx) - 2, y - 2, std::max(ax, bx) + 2, y + 2},
+            [=](double x, double yy) { return distance::capsule(x, yy, ax, y, bx, y, 0.5); }, rgb(0xa9aeb4, 0.5));
     }
 
     drawMotif(c, 18, 138, backgroundWidth - 18, backgroundHeight - 22);
@@ -323,73 +364,94 @@ Canvas knobFrame(double value)
     const double angle = knobStartAngle + knobSweep * value;
 
     // Base disc carrying the ring; the only part that reaches the picture's edge.
-    c.fill(around(cx, cy, outerR + 1), [=](double x, double y) { return distance::circle(x, y, cx, cy, outerR); },
-           [=](double x, double y) {
-               const double r = length(x - cx, y - cy) / outerR;
-               const Rgba base = mix(rgb(0x24282d), rgb(0x15171a), r * r);
-               return shade(base, -0.25 * clamp01((y - cy) / outerR));
-           });
+    c.fill(
+        around(cx, cy, outerR + 1), [=](double x, double y) { return distance::circle(x, y, cx, cy, outerR); },
+        [=](double x, double y) {
+            const double r = length(x - cx, y - cy) / outerR;
+            const Rgba base = mix(rgb(0x24282d), rgb(0x15171a), r * r);
+            return shade(base, -0.25 * clamp01((y - cy) / outerR));
+        });
     // Lit upper rim of the base.
-    c.fill(around(cx, cy, outerR + 1),
-           [=](double x, double y) {
-               const double d = distance::circle(x, y, cx, cy, outerR);
-               return std::max(d, -d - 0.9);
-           },
-           [=](double, double y) { return rgb(0xffffff, 0.22 * clamp01((cy - y) / outerR)); });
+    c.fill(
+        around(cx, cy, outerR + 1),
+        [=](double x, double y) {
+            const double d = distance::circle(x, y, cx, cy, outerR);
+            return std::max(d, -d - 0.9);
+        },
+        [=](double, double y) { return rgb(0xffffff, 0.22 * clamp01((cy - y) / outerR)); });
 
     // Ring track, then the lit part of it up to the value.
-    c.fill(around(cx, cy, outerR),
-           [=](double x, double y) { return distance::arc(x, y, cx, cy, ringR, ringHw, knobStartAngle, knobStartAngle + knobSweep); },
-           rgb(0x0a0d0b));
-    c.fill(around(cx, cy, outerR),
-           [=](double x, double y) { return std::fabs(distance::arc(x, y, cx, cy, ringR, ringHw, knobStartAngle, knobStartAngle + knobSweep) + 0.45) - 0.45; },
-           rgb(0x3f5242, 0.75));
+    c.fill(
+        around(cx, cy, outerR),
+        [=](double x, double y) {
+            return distance::arc(x, y, cx, cy, ringR, ringHw, knobStartAngle, knobStartAngle + knobSweep);
+        },
+        rgb(0x0a0d0b));
+    c.fill(
+        around(cx, cy, outerR),
+        [=](double x, double y) {
+            return std::fabs(distance::arc(x, y, cx, cy, ringR, ringHw, knobStartAngle, knobStartAngle + knobSweep)
+                             + 0.45)
+                   - 0.45;
+        },
+        rgb(0x3f5242, 0.75));
     if (value > 0.0) {
-        auto lit = [=](double x, double y) { return distance::arc(x, y, cx, cy, ringR, ringHw - 0.15, knobStartAngle, angle); };
-        c.fill(around(cx, cy, outerR), lit,
-               [=](double x, double y) {
-                   const double t = clamp01(std::fabs(length(x - cx, y - cy) - ringR) / ringHw);
-                   return mix(rgb(0xe2ff9e), accent, t);
-               });
+        auto lit = [=](double x, double y) {
+            return distance::arc(x, y, cx, cy, ringR, ringHw - 0.15, knobStartAngle, angle);
+        };
+        c.fill(around(cx, cy, outerR), lit, [=](double x, double y) {
+            const double t = clamp01(std::fabs(length(x - cx, y - cy) - ringR) / ringHw);
+            return mix(rgb(0xe2ff9e), accent, t);
+        });
     }
 
     // Shadow of the cap on the base.
-    c.fill(around(cx, cy + 2, capR + 3), [=](double x, double y) { return distance::circle(x, y, cx + 0.4, cy + 1.3, capR); },
-           rgb(0x000000, 0.7), 1.6);
+    c.fill(
+        around(cx, cy + 2, capR + 3),
+        [=](double x, double y) { return distance::circle(x, y, cx + 0.4, cy + 1.3, capR); }, rgb(0x000000, 0.7), 1.6);
     // Green cap: a chamfered edge lit from the upper left around a flatter face.
-    c.fill(around(cx, cy, capR + 1), [=](double x, double y) { return distance::circle(x, y, cx, cy, capR); },
-           [=](double x, double y) {
-               const double t = clamp01(0.5 + ((x - cx) * -0.55 + (y - cy) * -0.83) / (2.0 * capR));
-               return mix(greenDark, greenLight, t);
-           });
-    c.fill(around(cx, cy, capR), [=](double x, double y) { return distance::circle(x, y, cx, cy, capR - 1.6); },
-           [=](double x, double y) {
-               const double t = clamp01(0.5 + ((x - cx) * -0.55 + (y - cy) * -0.83) / (2.0 * capR));
-               return mix(rgb(0x2f8237), rgb(0x56b558), t);
-           });
+    c.fill(
+        around(cx, cy, capR + 1), [=](double x, double y) { return distance::circle(x, y, cx, cy, capR); },
+        [=](double x, double y) {
+            const double t = clamp01(0.5 + ((x - cx) * -0.55 + (y - cy) * -0.83) / (2.0 * capR));
+            return mix(greenDark, greenLight, t);
+        });
+    c.fill(
+        around(cx, cy, capR), [=](double x, double y) { return distance::circle(x, y, cx, cy, capR - 1.6); },
+        [=](double x, double y) {
+            const double t = clamp01(0.5 + ((x - cx) * -0.55 + (y - cy) * -0.83) / (2.0 * capR));
+            return mix(rgb(0x2f8237), rgb(0x56b558), t);
+        });
     // Soft highlight on the upper left of the face.
-    c.fill(around(cx - 4, cy - 5, 8), [=](double x, double y) { return distance::circle(x, y, cx - 3.5, cy - 4.5, 3.5); },
-           rgb(0xffffff, 0.16), 4.0);
+    c.fill(
+        around(cx - 4, cy - 5, 8), [=](double x, double y) { return distance::circle(x, y, cx - 3.5, cy - 4.5, 3.5); },
+        rgb(0xffffff, 0.16), 4.0);
 
     // Pointer from the red centre out to the edge of the face.
     double ax, ay, bx, by;
     distance::clockPoint(cx, cy, centreR + 1.6, angle, ax, ay);
     distance::clockPoint(cx, cy, capR - 2.4, angle, bx, by);
-    c.fill(around(cx, cy, capR), [=](double x, double y) { return distance::capsule(x, y - 0.7, ax, ay, bx, by, 1.2); },
-           rgb(0x000000, 0.45), 0.8);
-    c.fill(around(cx, cy, capR), [=](double x, double y) { return distance::capsule(x, y, ax, ay, bx, by, 1.15); },
-           rgb(0xf5f2e6));
+    c.fill(
+        around(cx, cy, capR), [=](double x, double y) { return distance::capsule(x, y - 0.7, ax, ay, bx, by, 1.2); },
+        rgb(0x000000, 0.45), 0.8);
+    c.fill(
+        around(cx, cy, capR), [=](double x, double y) { return distance::capsule(x, y, ax, ay, bx, by, 1.15); },
+        rgb(0xf5f2e6));
 
     // Red centre: a small dome.
-    c.fill(around(cx, cy + 1, centreR + 3), [=](double x, double y) { return distance::circle(x, y, cx + 0.3, cy + 0.9, centreR); },
-           rgb(0x000000, 0.55), 1.2);
-    c.fill(around(cx, cy, centreR + 1), [=](double x, double y) { return distance::circle(x, y, cx, cy, centreR); },
-           [=](double x, double y) {
-               const double r = clamp01(length(x - (cx - 1.6), y - (cy - 1.8)) / (centreR * 1.7));
-               return mix(redLight, redDark, r);
-           });
-    c.fill(around(cx - 1.5, cy - 2, 3), [=](double x, double y) { return distance::circle(x, y, cx - 1.5, cy - 1.9, 1.1); },
-           rgb(0xffffff, 0.55), 1.1);
+    c.fill(
+        around(cx, cy + 1, centreR + 3),
+        [=](double x, double y) { return distance::circle(x, y, cx + 0.3, cy + 0.9, centreR); }, rgb(0x000000, 0.55),
+        1.2);
+    c.fill(
+        around(cx, cy, centreR + 1), [=](double x, double y) { return distance::circle(x, y, cx, cy, centreR); },
+        [=](double x, double y) {
+            const double r = clamp01(length(x - (cx - 1.6), y - (cy - 1.8)) / (centreR * 1.7));
+            return mix(redLight, redDark, r);
+        });
+    c.fill(
+        around(cx - 1.5, cy - 2, 3),
+        [=](double x, double y) { return distance::circle(x, y, cx - 1.5, cy - 1.9, 1.1); }, rgb(0xffffff, 0.55), 1.1);
     return c;
 }
 

@@ -18,7 +18,10 @@ void onError(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp message) { std::fprintf(stderr, "zv-makepictures: libpng warning: %s\n", message); }
+void onWarning(png_structp, png_const_charp message)
+{
+    std::fprintf(stderr, "zv-makepictures: libpng warning: %s\n", message);
+}
 
 } // namespace
 

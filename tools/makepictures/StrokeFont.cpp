@@ -155,7 +155,8 @@ double StrokeFont::measure(const std::string& text, const Style& style)
     double x = 0.0;
     for (size_t i = 0; i < text.size(); ++i) {
         const Glyph g = glyph(text[i]);
-        x += (i + 1 < text.size() ? g.advance * unit + style.strokeWidth + style.tracking + 2.0 * unit : g.width * unit);
+        x +=
+            (i + 1 < text.size() ? g.advance * unit + style.strokeWidth + style.tracking + 2.0 * unit : g.width * unit);
     }
     return x + style.strokeWidth;
 }
@@ -218,5 +219,6 @@ void StrokeFont::draw(Canvas& canvas, const std::string& text, const Style& styl
 void StrokeFont::draw(Canvas& canvas, const std::string& text, const Style& style, double x, double y,
                       const Rgba& colour, bool centred)
 {
-    draw(canvas, text, style, x, y, [colour](double, double) { return colour; }, centred);
+    draw(
+        canvas, text, style, x, y, [colour](double, double) { return colour; }, centred);
 }

@@ -34,7 +34,7 @@ public:
 
 private:
     struct Glyph {
-        double width = 0.0; // units from the leftmost to the rightmost stroke centre
+        double width = 0.0;   // units from the leftmost to the rightmost stroke centre
         double advance = 0.0; // units to the next glyph, before the fixed gap, stroke width and tracking
         std::vector<std::vector<double>> strokes; // polylines, x y pairs in units
     };

@@ -8,7 +8,10 @@ namespace trig {
 
 constexpr double pi = 3.14159265358979323846;
 
-inline double radians(double degrees) { return degrees * (pi / 180.0); }
+inline double radians(double degrees)
+{
+    return degrees * (pi / 180.0);
+}
 
 namespace detail {
 
@@ -44,14 +47,21 @@ inline double sin(double x)
     const double r = x - k * quarter;
     const int q = static_cast<int>(k - 4.0 * std::floor(k / 4.0));
     switch (q) {
-    case 0: return detail::sinSmall(r);
-    case 1: return detail::cosSmall(r);
-    case 2: return -detail::sinSmall(r);
-    default: return -detail::cosSmall(r);
+    case 0:
+        return detail::sinSmall(r);
+    case 1:
+        return detail::cosSmall(r);
+    case 2:
+        return -detail::sinSmall(r);
+    default:
+        return -detail::cosSmall(r);
     }
 }
 
-inline double cos(double x) { return sin(x + pi / 2.0); }
+inline double cos(double x)
+{
+    return sin(x + pi / 2.0);
+}
 
 // atan on any t: two half-angle steps bring |t| below tan(pi/16) ~ 0.2, where the series is short.
 inline double atan(double t)

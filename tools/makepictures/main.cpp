@@ -40,6 +40,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zv-makepictures: cannot create %s: %s\n", argv[1], ec.message().c_str());
         return 1;
     }
-    const bool ok = save(folder, "background.png", pictures::background()) && save(folder, "knob.png", pictures::knobStrip());
+    const bool ok =
+        save(folder, "background.png", pictures::background()) && save(folder, "knob.png", pictures::knobStrip());
     return ok ? 0 : 1;
 }

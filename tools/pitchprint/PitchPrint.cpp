@@ -20,39 +20,41 @@ const char* const kVersion = "zv-pitchprint " ZV_VERSION;
 
 enum ExitCode { kOk = 0, kBadUsage = 1, kUnreadable = 2 };
 
-void printHelp() {
-    std::printf(
-        "Usage: zv-pitchprint [--sens S] FILE\n"
-        "\n"
-        "Runs the MyZumvoce pitch detector over FILE (any format libsndfile reads) at the\n"
-        "file's sample rate, channels mixed to mono ((L+R)*0.5 for stereo, the mean of all\n"
-        "channels otherwise), and prints one CSV line per analysis (every 5 ms):\n"
-        "\n"
-        "  time_s,period_samples,f0_hz\n"
-        "\n"
-        "time_s          centre of the analysed window: (i + 1 - n/2) / rate, where i is the\n"
-        "                index of the sample that completed the analysis and n the window\n"
-        "                length (2048, or 4096 above 50000 Hz); it can be negative at the\n"
-        "                start. The centre is what the detector describes, and it agrees\n"
-        "                better with hand-made f0 annotations than the end of the window.\n"
-        "period_samples  the published period (stablePeriod), 0 when there is no pitch\n"
-        "f0_hz           rate / period_samples, 0 when there is no pitch\n"
-        "\n"
-        "Options:\n"
-        "  --sens S    loudness gate as the plug-in's Sens parameter, 0..1 (default 0.5);\n"
-        "              the window's mean square must exceed ((1000^(1-S)) * 0.0001)^2\n"
-        "  --help      print this help and exit\n"
-        "  --version   print the version and exit\n"
-        "\n"
-        "Exit status: 0 success, 1 bad usage, 2 file cannot be read.\n");
+void printHelp()
+{
+    std::printf("Usage: zv-pitchprint [--sens S] FILE\n"
+                "\n"
+                "Runs the MyZumvoce pitch detector over FILE (any format libsndfile reads) at the\n"
+                "file's sample rate, channels mixed to mono ((L+R)*0.5 for stereo, the mean of all\n"
+                "channels otherwise), and prints one CSV line per analysis (every 5 ms):\n"
+                "\n"
+                "  time_s,period_samples,f0_hz\n"
+                "\n"
+                "time_s          centre of the analysed window: (i + 1 - n/2) / rate, where i is the\n"
+                "                index of the sample that completed the analysis and n the window\n"
+                "                length (2048, or 4096 above 50000 Hz); it can be negative at the\n"
+                "                start. The centre is what the detector describes, and it agrees\n"
+                "                better with hand-made f0 annotations than the end of the window.\n"
+                "period_samples  the published period (stablePeriod), 0 when there is no pitch\n"
+                "f0_hz           rate / period_samples, 0 when there is no pitch\n"
+                "\n"
+                "Options:\n"
+                "  --sens S    loudness gate as the plug-in's Sens parameter, 0..1 (default 0.5);\n"
+                "              the window's mean square must exceed ((1000^(1-S)) * 0.0001)^2\n"
+                "  --help      print this help and exit\n"
+                "  --version   print the version and exit\n"
+                "\n"
+                "Exit status: 0 success, 1 bad usage, 2 file cannot be read.\n");
 }
 
-int usageError(const std::string& message) {
+int usageError(const std::string& message)
+{
     std::fprintf(stderr, "zv-pitchprint: %s\nTry 'zv-pitchprint --help'.\n", message.c_str());
     return kBadUsage;
 }
 
-bool parseSens(const char* text, float& sens) {
+bool parseSens(const char* text, float& sens)
+{
     errno = 0;
     char* end = nullptr;
     const double value = std::strtod(text, &end);
@@ -64,7 +66,8 @@ bool parseSens(const char* text, float& sens) {
 }
 
 // The gate the plug-in derives from Sens: pow in double from float arguments.
-float thresholdForSens(float sens) {
+float thresholdForSens(float sens)
+{
     const double level = std::pow(static_cast<double>(1000.0f), static_cast<double>(1.0f - sens)) * 0.0001;
     return static_cast<float>(level * level);
 }
@@ -73,9 +76,10 @@ struct SndFileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     float sens = 0.5f;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -123,14 +127,14 @@ int main(int argc, char** argv) {
         return kUnreadable;
     }
     if (info.channels < 1 || info.samplerate < 1) {
-        std::fprintf(stderr, "zv-pitchprint: '%s' has no usable audio (%d channels, %d Hz)\n", path,
-                     info.channels, info.samplerate);
+        std::fprintf(stderr, "zv-pitchprint: '%s' has no usable audio (%d channels, %d Hz)\n", path, info.channels,
+                     info.samplerate);
         return kUnreadable;
     }
 
     const int rate = info.samplerate;
     const int channels = info.channels;
-    auto detector = std::make_unique<PitchDetector>();  // 32 KiB of buffers: not on the stack
+    auto detector = std::make_unique<PitchDetector>(); // 32 KiB of buffers: not on the stack
     detector->configure(rate);
     detector->threshold = thresholdForSens(sens);
     const double halfWindow = detector->ringSize / 2;

@@ -27,7 +27,8 @@ struct Line {
     double f0;
 };
 
-std::string shellQuote(const std::string& s) {
+std::string shellQuote(const std::string& s)
+{
     std::string out = "'";
     for (char c : s) {
         if (c == '\'') {
@@ -40,7 +41,8 @@ std::string shellQuote(const std::string& s) {
 }
 
 // Runs the tool and parses its CSV; false (with a message) when it fails or prints garbage.
-bool runTool(const std::string& tool, const std::string& args, std::vector<Line>& lines) {
+bool runTool(const std::string& tool, const std::string& args, std::vector<Line>& lines)
+{
     const std::string command = shellQuote(tool) + " " + args;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -77,7 +79,8 @@ bool runTool(const std::string& tool, const std::string& args, std::vector<Line>
     return true;
 }
 
-int accuracy(const std::string& tool, const std::string& wav, const std::string& truthPath, double floor) {
+int accuracy(const std::string& tool, const std::string& wav, const std::string& truthPath, double floor)
+{
     std::vector<Line> lines;
     if (!runTool(tool, shellQuote(wav), lines) || lines.empty()) {
         return 1;
@@ -90,7 +93,7 @@ int accuracy(const std::string& tool, const std::string& wav, const std::string&
     }
     long voiced = 0;
     long correct = 0;
-    size_t j = 0;  // annotation times increase, so the nearest analysis only moves forward
+    size_t j = 0; // annotation times increase, so the nearest analysis only moves forward
     while (std::getline(truth, row)) {
         double t, f0;
         if (std::sscanf(row.c_str(), "%lf,%lf", &t, &f0) != 2) {
@@ -119,11 +122,12 @@ int accuracy(const std::string& tool, const std::string& wav, const std::string&
     return percent >= floor ? 0 : 1;
 }
 
-bool writeWav(const std::string& path, int rate, int channels, const std::vector<float>& interleaved) {
+bool writeWav(const std::string& path, int rate, int channels, const std::vector<float>& interleaved)
+{
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;  // float samples: the mixdown is compared exactly
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT; // float samples: the mixdown is compared exactly
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr) {
         std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
@@ -137,16 +141,18 @@ bool writeWav(const std::string& path, int rate, int channels, const std::vector
 
 int failures = 0;
 
-void check(bool condition, const std::string& what) {
+void check(bool condition, const std::string& what)
+{
     if (!condition) {
         std::fprintf(stderr, "FAILED: %s\n", what.c_str());
         ++failures;
     }
 }
 
-int synthetic(const std::string& tool, const std::string& dir) {
+int synthetic(const std::string& tool, const std::string& dir)
+{
     const int rate = 44100;
-    const int frames = rate;  // one second
+    const int frames = rate; // one second
     const double pi = 3.14159265358979323846;
     std::vector<float> tone(frames);
     for (int i = 0; i < frames; ++i) {
@@ -159,22 +165,22 @@ int synthetic(const std::string& tool, const std::string& dir) {
         leftOnly[2 * i + 1] = 0.0f;
         opposite[2 * i] = tone[i];
         opposite[2 * i + 1] = -tone[i];
-        quiet[i] = tone[i] * 0.05f;  // RMS about 0.03 after the filter
+        quiet[i] = tone[i] * 0.05f; // RMS about 0.03 after the filter
     }
     const std::string monoPath = dir + "/tone-mono.wav";
     const std::string leftPath = dir + "/tone-left.wav";
     const std::string oppositePath = dir + "/tone-opposite.wav";
     const std::string quietPath = dir + "/tone-quiet.wav";
-    if (!writeWav(monoPath, rate, 1, mono) || !writeWav(leftPath, rate, 2, leftOnly) ||
-        !writeWav(oppositePath, rate, 2, opposite) || !writeWav(quietPath, rate, 1, quiet)) {
+    if (!writeWav(monoPath, rate, 1, mono) || !writeWav(leftPath, rate, 2, leftOnly)
+        || !writeWav(oppositePath, rate, 2, opposite) || !writeWav(quietPath, rate, 1, quiet)) {
         return 1;
     }
 
     std::vector<Line> monoLines, leftLines, oppositeLines, quietDefault, quietSens0;
-    if (!runTool(tool, shellQuote(monoPath), monoLines) || !runTool(tool, shellQuote(leftPath), leftLines) ||
-        !runTool(tool, shellQuote(oppositePath), oppositeLines) ||
-        !runTool(tool, shellQuote(quietPath), quietDefault) ||
-        !runTool(tool, "--sens 0 " + shellQuote(quietPath), quietSens0)) {
+    if (!runTool(tool, shellQuote(monoPath), monoLines) || !runTool(tool, shellQuote(leftPath), leftLines)
+        || !runTool(tool, shellQuote(oppositePath), oppositeLines)
+        || !runTool(tool, shellQuote(quietPath), quietDefault)
+        || !runTool(tool, "--sens 0 " + shellQuote(quietPath), quietSens0)) {
         return 1;
     }
 
@@ -209,9 +215,10 @@ int synthetic(const std::string& tool, const std::string& dir) {
     return failures == 0 ? 0 : 1;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "accuracy" && argc == 6) {
         return accuracy(argv[2], argv[3], argv[4], std::atof(argv[5]));
@@ -219,8 +226,7 @@ int main(int argc, char** argv) {
     if (mode == "synthetic" && argc == 4) {
         return synthetic(argv[2], argv[3]);
     }
-    std::fprintf(stderr,
-                 "usage: pitchprint-check accuracy TOOL FILE.wav FILE.f0.csv FLOOR\n"
-                 "       pitchprint-check synthetic TOOL DIR\n");
+    std::fprintf(stderr, "usage: pitchprint-check accuracy TOOL FILE.wav FILE.f0.csv FLOOR\n"
+                         "       pitchprint-check synthetic TOOL DIR\n");
     return 2;
 }

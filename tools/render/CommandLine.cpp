@@ -105,8 +105,8 @@ bool CommandLine::parseControlChange(const std::string& text, ControlChange& cha
         time.pop_back();
     long controller = 0, value = 0;
     double seconds = 0.0;
-    if (!readInteger(text.substr(0, equals), controller) || !readInteger(text.substr(equals + 1, at - equals - 1), value)
-        || !readDouble(time, seconds))
+    if (!readInteger(text.substr(0, equals), controller)
+        || !readInteger(text.substr(equals + 1, at - equals - 1), value) || !readDouble(time, seconds))
         return false;
     if (controller < 0 || controller > 127) {
         error = "--cc " + text + ": controller " + std::to_string(controller) + " is outside 0..127";

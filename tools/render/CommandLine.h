@@ -6,8 +6,8 @@
 
 enum ExitCode {
     kExitOk = 0,
-    kExitUsage = 1, // unknown option, malformed or out-of-range value, unknown name
-    kExitInput = 2, // input missing or unreadable
+    kExitUsage = 1,  // unknown option, malformed or out-of-range value, unknown name
+    kExitInput = 2,  // input missing or unreadable
     kExitOutput = 3, // output cannot be written
     kExitPlugin = 4, // plug-in cannot be loaded or gives no instance
 };
@@ -19,15 +19,15 @@ struct ParameterSetting {
 
 struct ControlChange {
     int controller; // 0..127
-    int value; // 0..127
+    int value;      // 0..127
     double seconds;
 };
 
 struct RenderSettings {
-    std::string inputPath; // empty: the built-in phrase
-    std::string outputPath; // empty: nothing is rendered (only --write-phrase)
-    std::string phrasePath; // --write-phrase
-    std::string program; // empty: the program the plug-in starts with
+    std::string inputPath;                    // empty: the built-in phrase
+    std::string outputPath;                   // empty: nothing is rendered (only --write-phrase)
+    std::string phrasePath;                   // --write-phrase
+    std::string program;                      // empty: the program the plug-in starts with
     std::vector<ParameterSetting> parameters; // applied in order, after the program
     std::vector<ControlChange> controls;
     int blockSize = 512;

@@ -131,8 +131,8 @@ void PluginRenderer::resume()
     running = true;
 }
 
-void PluginRenderer::process(VstEvents* events, const float* left, const float* right, float* outLeft,
-                             float* outRight, int frames)
+void PluginRenderer::process(VstEvents* events, const float* left, const float* right, float* outLeft, float* outRight,
+                             int frames)
 {
     if (events != nullptr)
         host.dispatch(effProcessEvents, 0, 0, events);

@@ -20,7 +20,7 @@ public:
 
     std::vector<std::string> parameterNames();
     std::vector<std::string> programNames();
-    int findParameter(const std::string& name); // case ignored; -1 when there is none
+    int findParameter(const std::string& name);       // case ignored; -1 when there is none
     int findProgram(const std::string& numberOrName); // a number in range or a name; -1 otherwise
     std::string currentProgramName();
 
@@ -31,8 +31,7 @@ public:
     void resume();
     // Sends the events (if any), then processes one block of at most maxBlock frames with
     // separate input and output buffers.
-    void process(VstEvents* events, const float* left, const float* right, float* outLeft, float* outRight,
-                 int frames);
+    void process(VstEvents* events, const float* left, const float* right, float* outLeft, float* outRight, int frames);
     void suspend();
 
 private:

@@ -9,7 +9,7 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 const int kHarmonics = 512; // enough for the lowest note up to 0.45 of 96 kHz
-const double kPeak = 0.5; // -6 dBFS: a sung take with headroom
+const double kPeak = 0.5;   // -6 dBFS: a sung take with headroom
 
 // xorshift64*: the same numbers on every platform, unlike the standard distributions.
 class Random {
@@ -129,9 +129,8 @@ SungPhrase::SungPhrase(int sampleRate) : rate(sampleRate > 0 ? sampleRate : kDef
         const PlannedNote* notes;
         std::size_t count;
     };
-    const Phrase phrases[] = {{phraseOne, std::size(phraseOne)},
-                              {phraseTwo, std::size(phraseTwo)},
-                              {phraseThree, std::size(phraseThree)}};
+    const Phrase phrases[] = {
+        {phraseOne, std::size(phraseOne)}, {phraseTwo, std::size(phraseTwo)}, {phraseThree, std::size(phraseThree)}};
     for (std::size_t p = 0; p < std::size(phrases); ++p) {
         double t = phraseStarts[p];
         for (std::size_t k = 0; k < phrases[p].count; ++k) {
@@ -299,8 +298,10 @@ std::vector<float> SungPhrase::render() const
         }
         levelDb = targetDb + (levelDb - targetDb) * levelSmoothing;
         for (int r = 0; r < kFormants; ++r) {
-            current.frequency[r] = target.frequency[r] + (current.frequency[r] - target.frequency[r]) * formantSmoothing;
-            current.bandwidth[r] = target.bandwidth[r] + (current.bandwidth[r] - target.bandwidth[r]) * formantSmoothing;
+            current.frequency[r] =
+                target.frequency[r] + (current.frequency[r] - target.frequency[r]) * formantSmoothing;
+            current.bandwidth[r] =
+                target.bandwidth[r] + (current.bandwidth[r] - target.bandwidth[r]) * formantSmoothing;
         }
 
         // Vibrato sets in after the onset of long notes only, as singers do.
@@ -311,8 +312,7 @@ std::vector<float> SungPhrase::render() const
         vibratoPhase += (5.6 + 0.3 * std::sin(2.0 * kPi * 0.31 * t)) * dt;
         double knotPosition = t / 0.25;
         std::size_t knot = static_cast<std::size_t>(knotPosition);
-        double drift = driftKnots[knot]
-                       + (driftKnots[knot + 1] - driftKnots[knot]) * raisedCosine(knotPosition - knot);
+        double drift = driftKnots[knot] + (driftKnots[knot + 1] - driftKnots[knot]) * raisedCosine(knotPosition - knot);
         double cents = vibratoDepth * std::sin(2.0 * kPi * vibratoPhase) + drift;
         double f0 = 440.0 * std::pow(2.0, (plannedSemitones(t) - 69.0) / 12.0 + cents / 1200.0) * (1.0 + jitter);
 
@@ -360,9 +360,9 @@ std::vector<float> SungPhrase::render() const
         double hiss = white - 0.7 * previousNoise;
         previousNoise = white;
         double openGlottis = phase < 0.6 ? 0.35 + 0.65 * std::sin(kPi * phase / 0.6) : 0.35;
-        double breath = amplitude * envelope * (0.15 + 0.2 * (1.0 - effort)) * openGlottis
-                        + amplitude * (0.35 * bump(t, s.start - 0.06, s.start + 0.04)
-                                       + 0.2 * bump(t, s.end - 0.05, s.end + 0.05));
+        double breath =
+            amplitude * envelope * (0.15 + 0.2 * (1.0 - effort)) * openGlottis
+            + amplitude * (0.35 * bump(t, s.start - 0.06, s.start + 0.04) + 0.2 * bump(t, s.end - 0.05, s.end + 0.05));
         double x = amplitude * envelope * lowpass + breath * hiss;
 
         // Cascade of formant resonators with unit gain at 0 Hz.

@@ -10,9 +10,9 @@ class SungPhrase {
 public:
     struct Note {
         int midiNote;
-        double start; // seconds from the beginning of the phrase
+        double start;  // seconds from the beginning of the phrase
         double length; // seconds; a glide into the next note ends inside this one
-        char vowel; // 'a', 'e', 'i', 'o' or 'u'
+        char vowel;    // 'a', 'e', 'i', 'o' or 'u'
         float startDb; // level at the onset and at the end, dB below the loudest
         float endDb;
         double glide; // seconds of portamento from the previous note, 0 at the start of a phrase

@@ -154,8 +154,8 @@ int render(const RenderSettings& settings, std::vector<float> phrase)
         }
         if (n == 0)
             break;
-        plugin.process(schedule.eventsFor(position, n), inLeft.data(), inRight.data(), outLeft.data(),
-                       outRight.data(), n);
+        plugin.process(schedule.eventsFor(position, n), inLeft.data(), inRight.data(), outLeft.data(), outRight.data(),
+                       n);
         for (int i = 0; i < n; ++i) {
             for (float v : {outLeft[static_cast<std::size_t>(i)], outRight[static_cast<std::size_t>(i)]}) {
                 if (!std::isfinite(v))
@@ -176,7 +176,8 @@ int render(const RenderSettings& settings, std::vector<float> phrase)
         return complain(kExitOutput, error);
 
     for (const ControlSchedule::Entry& late : schedule.from(position))
-        std::fprintf(stderr, "zv-render: warning: the control change %d=%d at %s comes after the end (%s) and was not sent\n",
+        std::fprintf(stderr,
+                     "zv-render: warning: the control change %d=%d at %s comes after the end (%s) and was not sent\n",
                      late.controller, late.value, describeSeconds(late.frame, rate).c_str(),
                      describeSeconds(position, rate).c_str());
     if (nonFinite > 0)

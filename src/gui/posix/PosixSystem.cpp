@@ -15,14 +15,16 @@ bool startGdiplus(const GdiplusStartupInput&, GdiplusToken* token)
     return true;
 }
 
-void stopGdiplus(GdiplusToken) {}
+void stopGdiplus(GdiplusToken)
+{}
 
 bool initializeOle()
 {
     return false; // nothing to undo
 }
 
-void uninitializeOle() {}
+void uninitializeOle()
+{}
 
 bool decodePng(const unsigned char* data, std::size_t size, CPixelBuffer& picture)
 {

@@ -53,19 +53,45 @@ VstKeyCode keyCodeOf(WPARAM virtualKey)
     VstKeyCode keyCode;
     keyCode.modifier = modifiersNow();
     switch (virtualKey) {
-    case VK_BACK: keyCode.virt = VKEY_BACK; break;
-    case VK_TAB: keyCode.virt = VKEY_TAB; break;
-    case VK_RETURN: keyCode.virt = VKEY_RETURN; break;
-    case VK_ESCAPE: keyCode.virt = VKEY_ESCAPE; break;
-    case VK_SPACE: keyCode.virt = VKEY_SPACE; break;
-    case VK_END: keyCode.virt = VKEY_END; break;
-    case VK_HOME: keyCode.virt = VKEY_HOME; break;
-    case VK_LEFT: keyCode.virt = VKEY_LEFT; break;
-    case VK_UP: keyCode.virt = VKEY_UP; break;
-    case VK_RIGHT: keyCode.virt = VKEY_RIGHT; break;
-    case VK_DOWN: keyCode.virt = VKEY_DOWN; break;
-    case VK_PRIOR: keyCode.virt = VKEY_PAGEUP; break;
-    case VK_NEXT: keyCode.virt = VKEY_PAGEDOWN; break;
+    case VK_BACK:
+        keyCode.virt = VKEY_BACK;
+        break;
+    case VK_TAB:
+        keyCode.virt = VKEY_TAB;
+        break;
+    case VK_RETURN:
+        keyCode.virt = VKEY_RETURN;
+        break;
+    case VK_ESCAPE:
+        keyCode.virt = VKEY_ESCAPE;
+        break;
+    case VK_SPACE:
+        keyCode.virt = VKEY_SPACE;
+        break;
+    case VK_END:
+        keyCode.virt = VKEY_END;
+        break;
+    case VK_HOME:
+        keyCode.virt = VKEY_HOME;
+        break;
+    case VK_LEFT:
+        keyCode.virt = VKEY_LEFT;
+        break;
+    case VK_UP:
+        keyCode.virt = VKEY_UP;
+        break;
+    case VK_RIGHT:
+        keyCode.virt = VKEY_RIGHT;
+        break;
+    case VK_DOWN:
+        keyCode.virt = VKEY_DOWN;
+        break;
+    case VK_PRIOR:
+        keyCode.virt = VKEY_PAGEUP;
+        break;
+    case VK_NEXT:
+        keyCode.virt = VKEY_PAGEDOWN;
+        break;
     default: {
         UINT character = MapVirtualKeyA(static_cast<UINT>(virtualKey), MAPVK_VK_TO_CHAR) & 0x7FFF;
         if (character >= 'A' && character <= 'Z')
@@ -115,8 +141,8 @@ void paint(CFrame* frame, HWND window)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(picture.getWidth()), static_cast<DWORD>(picture.getHeight()),
-                      0, 0, 0, static_cast<UINT>(picture.getHeight()), picture.data(), &info, DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(picture.getWidth()), static_cast<DWORD>(picture.getHeight()), 0, 0,
+                      0, static_cast<UINT>(picture.getHeight()), picture.data(), &info, DIB_RGB_COLORS);
     EndPaint(window, &ps);
 }
 
@@ -244,9 +270,9 @@ CPlatformWindow* CPlatformWindow::create(CFrame* frame, void* parent)
     if (parent == nullptr || !registerClass())
         return nullptr;
     const CRect& size = frame->getViewSize();
-    HWND window = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, size.left, size.top,
-                                  size.width(), size.height(), static_cast<HWND>(parent), nullptr, moduleInstance(),
-                                  nullptr);
+    HWND window =
+        CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, size.left, size.top, size.width(),
+                        size.height(), static_cast<HWND>(parent), nullptr, moduleInstance(), nullptr);
     if (window == nullptr) {
         unregisterClass();
         return nullptr;

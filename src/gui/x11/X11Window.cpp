@@ -49,10 +49,14 @@ long buttonsOf(unsigned int state)
 long buttonBit(unsigned int button)
 {
     switch (button) {
-    case Button1: return kLButton;
-    case Button2: return kMButton;
-    case Button3: return kRButton;
-    default: return 0;
+    case Button1:
+        return kLButton;
+    case Button2:
+        return kMButton;
+    case Button3:
+        return kRButton;
+    default:
+        return 0;
     }
 }
 
@@ -67,19 +71,45 @@ VstKeyCode keyCodeOf(XKeyEvent& event)
         keyCode.modifier |= MODIFIER_CONTROL;
     KeySym symbol = XLookupKeysym(&event, 0);
     switch (symbol) {
-    case XK_BackSpace: keyCode.virt = VKEY_BACK; break;
-    case XK_Tab: keyCode.virt = VKEY_TAB; break;
-    case XK_Return: keyCode.virt = VKEY_RETURN; break;
-    case XK_Escape: keyCode.virt = VKEY_ESCAPE; break;
-    case XK_space: keyCode.virt = VKEY_SPACE; break;
-    case XK_End: keyCode.virt = VKEY_END; break;
-    case XK_Home: keyCode.virt = VKEY_HOME; break;
-    case XK_Left: keyCode.virt = VKEY_LEFT; break;
-    case XK_Up: keyCode.virt = VKEY_UP; break;
-    case XK_Right: keyCode.virt = VKEY_RIGHT; break;
-    case XK_Down: keyCode.virt = VKEY_DOWN; break;
-    case XK_Page_Up: keyCode.virt = VKEY_PAGEUP; break;
-    case XK_Page_Down: keyCode.virt = VKEY_PAGEDOWN; break;
+    case XK_BackSpace:
+        keyCode.virt = VKEY_BACK;
+        break;
+    case XK_Tab:
+        keyCode.virt = VKEY_TAB;
+        break;
+    case XK_Return:
+        keyCode.virt = VKEY_RETURN;
+        break;
+    case XK_Escape:
+        keyCode.virt = VKEY_ESCAPE;
+        break;
+    case XK_space:
+        keyCode.virt = VKEY_SPACE;
+        break;
+    case XK_End:
+        keyCode.virt = VKEY_END;
+        break;
+    case XK_Home:
+        keyCode.virt = VKEY_HOME;
+        break;
+    case XK_Left:
+        keyCode.virt = VKEY_LEFT;
+        break;
+    case XK_Up:
+        keyCode.virt = VKEY_UP;
+        break;
+    case XK_Right:
+        keyCode.virt = VKEY_RIGHT;
+        break;
+    case XK_Down:
+        keyCode.virt = VKEY_DOWN;
+        break;
+    case XK_Page_Up:
+        keyCode.virt = VKEY_PAGEUP;
+        break;
+    case XK_Page_Down:
+        keyCode.virt = VKEY_PAGEDOWN;
+        break;
     default:
         if (symbol >= 0x20 && symbol < 0x7F)
             keyCode.character = static_cast<int>(symbol);
@@ -193,7 +223,8 @@ void X11Window::present(const CRect& rect)
     for (int y = area.top; y < area.bottom; ++y) {
         const std::uint32_t* in = picture.row(y);
         if (directPixels) {
-            std::uint32_t* out = reinterpret_cast<std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
+            std::uint32_t* out =
+                reinterpret_cast<std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
             for (int x = area.left; x < area.right; ++x)
                 out[x] = in[x] & 0x00FFFFFFu;
         } else {
@@ -201,8 +232,8 @@ void X11Window::present(const CRect& rect)
                 XPutPixel(image, x, y, pixelValue(in[x]));
         }
     }
-    XPutImage(display, window, gc, image, area.left, area.top, area.left, area.top,
-              static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()));
+    XPutImage(display, window, gc, image, area.left, area.top, area.left, area.top, static_cast<unsigned>(area.width()),
+              static_cast<unsigned>(area.height()));
 }
 
 void X11Window::handle(XEvent& event)
@@ -279,14 +310,14 @@ CPlatformWindow* CPlatformWindow::create(CFrame* frame, void* parent)
     if (display == nullptr)
         return nullptr;
     const CRect& size = frame->getViewSize();
-    Window id = XCreateSimpleWindow(display, static_cast<Window>(reinterpret_cast<std::uintptr_t>(parent)), size.left,
-                                    size.top, static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height()),
-                                    0, 0, 0);
+    Window id =
+        XCreateSimpleWindow(display, static_cast<Window>(reinterpret_cast<std::uintptr_t>(parent)), size.left, size.top,
+                            static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height()), 0, 0, 0);
     if (id == 0)
         return nullptr;
     XSelectInput(display, id,
-                 ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask
-                     | KeyReleaseMask | StructureNotifyMask);
+                 ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask
+                     | StructureNotifyMask);
     X11Window* created = new X11Window(frame, id);
     windows.push_back(created);
     XMapWindow(display, id);

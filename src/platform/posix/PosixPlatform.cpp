@@ -15,7 +15,7 @@ namespace platform {
 namespace {
 // Any address inside this module serves to find it.
 const char moduleAnchor = 0;
-}
+} // namespace
 
 void* ownModule()
 {
@@ -64,8 +64,7 @@ unsigned long tickCount()
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<unsigned long>(now.tv_sec) * 1000ul
-           + static_cast<unsigned long>(now.tv_nsec / 1000000);
+    return static_cast<unsigned long>(now.tv_sec) * 1000ul + static_cast<unsigned long>(now.tv_nsec / 1000000);
 }
 
 void sleepMilliseconds(int milliseconds)

@@ -33,8 +33,8 @@ Load loadText(const char* path, std::string* text, mode_t* mode)
     if (fd < 0)
         return errno == ENOENT ? Load::Missing : Load::Refused;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<unsigned long long>(info.st_size) > ProfileFile::kMaxSize) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || static_cast<unsigned long long>(info.st_size) > ProfileFile::kMaxSize) {
         close(fd);
         return Load::Refused;
     }

@@ -120,7 +120,8 @@ bool hasLineBreak(const char* text)
 
 } // namespace
 
-ProfileFile::ProfileFile(std::string text) : content(std::move(text)) {}
+ProfileFile::ProfileFile(std::string text) : content(std::move(text))
+{}
 
 std::size_t ProfileFile::bomSize() const
 {

@@ -65,8 +65,8 @@ private:
         bool keyFound = false;
         Line keyLine = {0, 0, 0};
         Parsed key;
-        bool hasLast = false;      // the section has a header or a non-blank line
-        Line last = {0, 0, 0};     // the last of those
+        bool hasLast = false;  // the section has a header or a non-blank line
+        Line last = {0, 0, 0}; // the last of those
     };
 
     std::size_t bomSize() const;

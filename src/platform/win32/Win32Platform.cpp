@@ -20,8 +20,7 @@ bool ownModulePath(char* buffer, std::size_t size)
     if (size == 0)
         return false;
     buffer[0] = 0;
-    DWORD length = GetModuleFileNameA(reinterpret_cast<HMODULE>(&__ImageBase), buffer,
-                                      static_cast<DWORD>(size));
+    DWORD length = GetModuleFileNameA(reinterpret_cast<HMODULE>(&__ImageBase), buffer, static_cast<DWORD>(size));
     // A full buffer means the path was cut.
     if (length == 0 || length >= size) {
         buffer[0] = 0;

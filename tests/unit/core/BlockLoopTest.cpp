@@ -52,7 +52,7 @@ TEST(SampleRates, SetTheTickAndTheLongestSubBlock)
     struct Case {
         float rate;
         int tickReload, subBlockLimit;
-    } cases[] = {{22050, 11289, 44}, {44100, 22579, 88},   {48000, 24576, 96},
+    } cases[] = {{22050, 11289, 44},  {44100, 22579, 88},  {48000, 24576, 96},
                  {88200, 45158, 176}, {96000, 49152, 192}, {192000, 98304, 256}};
     CoreProbe plugin;
     ProbeModule module(plugin);
@@ -140,8 +140,8 @@ TEST(OutputStage, SoftClipMapping)
 {
     struct Case {
         float in, out;
-    } cases[] = {{0.5f, 0.5f},    {0.9f, 0.9f},     {0.95f, 0.94375f}, {1.1f, 1.0f},  {1.2f, 1.0f},
-                 {-1.0f, -0.975f}, {-0.95f, -0.94375f}, {-1.5f, -1.0f},  {0.0f, 0.0f}, {1e30f, 1.0f}};
+    } cases[] = {{0.5f, 0.5f},     {0.9f, 0.9f},        {0.95f, 0.94375f}, {1.1f, 1.0f}, {1.2f, 1.0f},
+                 {-1.0f, -0.975f}, {-0.95f, -0.94375f}, {-1.5f, -1.0f},    {0.0f, 0.0f}, {1e30f, 1.0f}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(ModuleHost::softClip(c.in), c.out) << c.in;
     EXPECT_TRUE(std::isnan(ModuleHost::softClip(std::nanf(""))));
@@ -153,8 +153,8 @@ TEST(OutputStage, VolumeSetsTheGain)
 {
     struct Case {
         float vol, moduleOut, out;
-    } cases[] = {{0.0f, 0.5f, 0.0f}, {0.4f, 0.5f, 0.5f}, {0.4f, 0.95f, 0.94375f}, {0.4f, 1.2f, 1.0f},
-                 {0.4f, -1.0f, -0.975f}, {0.5f, 0.2f, 0.25f}, {1.0f, 0.5f, 1.0f}, {1.0f, 0.1f, 0.25f}};
+    } cases[] = {{0.0f, 0.5f, 0.0f},     {0.4f, 0.5f, 0.5f},  {0.4f, 0.95f, 0.94375f}, {0.4f, 1.2f, 1.0f},
+                 {0.4f, -1.0f, -0.975f}, {0.5f, 0.2f, 0.25f}, {1.0f, 0.5f, 1.0f},      {1.0f, 0.1f, 0.25f}};
     CoreProbe plugin;
     ProbeModule module(plugin);
     for (const Case& c : cases) {

@@ -19,7 +19,8 @@ const double kTwoPi = 2.0 * 3.14159265358979323846;
 class Sine {
 public:
     Sine(double frequency, double amplitude, int rate) : step_(frequency / rate), amplitude_(amplitude) {}
-    float next() {
+    float next()
+    {
         const float v = static_cast<float>(amplitude_ * std::sin(kTwoPi * phase_));
         phase_ += step_;
         phase_ -= std::floor(phase_);
@@ -33,7 +34,8 @@ private:
 };
 
 // The detector lives on the heap so that AddressSanitizer sees any read beyond its arrays.
-std::unique_ptr<PitchDetector> makeDetector(int rate) {
+std::unique_ptr<PitchDetector> makeDetector(int rate)
+{
     auto detector = std::make_unique<PitchDetector>();
     detector->configure(rate);
     return detector;
@@ -46,7 +48,8 @@ struct Analysis {
 
 // Feeds samples until `count` analyses have run (an analysis leaves hopCounter at 0).
 template <class Source>
-std::vector<Analysis> runAnalyses(PitchDetector& d, Source& source, int count) {
+std::vector<Analysis> runAnalyses(PitchDetector& d, Source& source, int count)
+{
     std::vector<Analysis> out;
     while (static_cast<int>(out.size()) < count) {
         d.process(source.next());
@@ -58,34 +61,38 @@ std::vector<Analysis> runAnalyses(PitchDetector& d, Source& source, int count) {
 }
 
 template <class Source>
-void feed(PitchDetector& d, Source& source, int samples) {
+void feed(PitchDetector& d, Source& source, int samples)
+{
     for (int i = 0; i < samples; ++i) {
         d.process(source.next());
     }
 }
 
 // Writes a whole window straight into the ring and runs exactly one analysis on it.
-void analyseWindow(PitchDetector& d, double periodSamples, double amplitude) {
+void analyseWindow(PitchDetector& d, double periodSamples, double amplitude)
+{
     for (int i = 0; i < d.ringSize; ++i) {
         d.ring[i] = static_cast<float>(amplitude * std::sin(kTwoPi * i / periodSamples));
     }
     d.ringPos = 0;
     d.hopCounter = d.hop - 1;
-    d.process(0.0f);  // completes the hop; a fresh filter turns it into 0, like ring[0] was
+    d.process(0.0f); // completes the hop; a fresh filter turns it into 0, like ring[0] was
     ASSERT_EQ(d.hopCounter, 0);
 }
 
-bool stateIsFinite(const PitchDetector& d) {
+bool stateIsFinite(const PitchDetector& d)
+{
     for (int i = 0; i < 4096; ++i) {
         if (!std::isfinite(d.ring[i])) {
             return false;
         }
     }
-    return std::isfinite(d.x1) && std::isfinite(d.x2) && std::isfinite(d.y1) && std::isfinite(d.y2) &&
-           std::isfinite(d.stablePeriod);
+    return std::isfinite(d.x1) && std::isfinite(d.x2) && std::isfinite(d.y1) && std::isfinite(d.y2)
+           && std::isfinite(d.stablePeriod);
 }
 
-TEST(PitchDetector, StartsAt44100WithTheMiddleGate) {
+TEST(PitchDetector, StartsAt44100WithTheMiddleGate)
+{
     const auto d = std::make_unique<PitchDetector>();
     EXPECT_EQ(d->sampleRate, 44100);
     EXPECT_EQ(d->ringSize, 2048);
@@ -112,13 +119,15 @@ struct RateRow {
     double w0;
 };
 
-void PrintTo(const RateRow& row, std::ostream* os) {
+void PrintTo(const RateRow& row, std::ostream* os)
+{
     *os << row.rate << " Hz";
 }
 
 class ConfigureTable : public ::testing::TestWithParam<RateRow> {};
 
-TEST_P(ConfigureTable, DerivesWindowHopLagRangeAndFilter) {
+TEST_P(ConfigureTable, DerivesWindowHopLagRangeAndFilter)
+{
     const RateRow row = GetParam();
     const auto d = makeDetector(row.rate);
     EXPECT_EQ(d->sampleRate, row.rate);
@@ -140,21 +149,19 @@ TEST_P(ConfigureTable, DerivesWindowHopLagRangeAndFilter) {
     EXPECT_NEAR((d->b0 + d->b1 + d->b2) / (1.0 + d->a1 + d->a2), 1.0, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, ConfigureTable,
-                         ::testing::Values(RateRow{22050, 2048, 110, 36, 275, 0.11398069},
-                                           RateRow{32000, 2048, 160, 53, 400, 0.078539819},
-                                           RateRow{44100, 2048, 220, 73, 551, 0.056990344},
-                                           RateRow{48000, 2048, 240, 80, 600, 0.052359879},
-                                           RateRow{50000, 2048, 250, 83, 625, 0.050265484},
-                                           RateRow{88200, 4096, 441, 147, 1102, 0.028495172},
-                                           RateRow{96000, 4096, 480, 160, 1200, 0.02617994},
-                                           RateRow{192000, 4096, 960, 320, 2400, 0.01308997}),
-                         [](const ::testing::TestParamInfo<RateRow>& info) {
-                             return "Rate" + std::to_string(info.param.rate);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ConfigureTable,
+    ::testing::Values(RateRow{22050, 2048, 110, 36, 275, 0.11398069}, RateRow{32000, 2048, 160, 53, 400, 0.078539819},
+                      RateRow{44100, 2048, 220, 73, 551, 0.056990344}, RateRow{48000, 2048, 240, 80, 600, 0.052359879},
+                      RateRow{50000, 2048, 250, 83, 625, 0.050265484},
+                      RateRow{88200, 4096, 441, 147, 1102, 0.028495172},
+                      RateRow{96000, 4096, 480, 160, 1200, 0.02617994},
+                      RateRow{192000, 4096, 960, 320, 2400, 0.01308997}),
+    [](const ::testing::TestParamInfo<RateRow>& info) { return "Rate" + std::to_string(info.param.rate); });
 
-TEST(PitchDetector, SilenceGivesNoPeriodEvenWithTheGateOpen) {
-    for (float gate : {1e-5f, -1.0f}) {  // -1: every window passes, bin 0 gets the floor
+TEST(PitchDetector, SilenceGivesNoPeriodEvenWithTheGateOpen)
+{
+    for (float gate : {1e-5f, -1.0f}) { // -1: every window passes, bin 0 gets the floor
         const auto d = makeDetector(44100);
         d->threshold = gate;
         struct Zero {
@@ -168,10 +175,11 @@ TEST(PitchDetector, SilenceGivesNoPeriodEvenWithTheGateOpen) {
     }
 }
 
-TEST(PitchDetector, Sine200HzStaysNearItsPeriodOnceTheRingIsFull) {
+TEST(PitchDetector, Sine200HzStaysNearItsPeriodOnceTheRingIsFull)
+{
     const auto d = makeDetector(44100);
     Sine sine(200.0, 0.5, 44100);
-    feed(*d, sine, 2048 + 3 * 220);  // full ring, then three analyses to settle the history
+    feed(*d, sine, 2048 + 3 * 220); // full ring, then three analyses to settle the history
     for (const Analysis& a : runAnalyses(*d, sine, 200)) {
         ASSERT_NEAR(a.stablePeriod, 220.5f, 2.0f);
     }
@@ -179,10 +187,11 @@ TEST(PitchDetector, Sine200HzStaysNearItsPeriodOnceTheRingIsFull) {
 
 struct ToneRow {
     double frequency;
-    double expected;  // 0 = no pitch
+    double expected; // 0 = no pitch
 };
 
-void PrintTo(const ToneRow& row, std::ostream* os) {
+void PrintTo(const ToneRow& row, std::ostream* os)
+{
     *os << row.frequency << " Hz";
 }
 
@@ -190,7 +199,8 @@ class ToneAt44100 : public ::testing::TestWithParam<ToneRow> {};
 
 // 610 Hz peaks at minPeriod itself (its period lies just below the range); 800 Hz is found at
 // twice its period; 60 Hz lies beyond the range and peaks at its far end.
-TEST_P(ToneAt44100, GivesTheExpectedLag) {
+TEST_P(ToneAt44100, GivesTheExpectedLag)
+{
     const ToneRow row = GetParam();
     const auto d = makeDetector(44100);
     Sine sine(row.frequency, 0.5, 44100);
@@ -217,7 +227,8 @@ struct StabilityRow {
     int silentAnalyses; // analyses that publish 0 before the period appears
 };
 
-void PrintTo(const StabilityRow& row, std::ostream* os) {
+void PrintTo(const StabilityRow& row, std::ostream* os)
+{
     *os << "period " << row.period << " at " << row.rate << " Hz";
 }
 
@@ -225,7 +236,8 @@ class StabilityFromZeroHistory : public ::testing::TestWithParam<StabilityRow> {
 
 // From the zero history, D is 2p^2, then p^2, then 0: p is published at once up to 38, after
 // one analysis from 39 to 54, after two from 55 on.
-TEST_P(StabilityFromZeroHistory, PublishesAfterTheExpectedNumberOfAnalyses) {
+TEST_P(StabilityFromZeroHistory, PublishesAfterTheExpectedNumberOfAnalyses)
+{
     const StabilityRow row = GetParam();
     const auto d = makeDetector(row.rate);
     Sine sine(static_cast<double>(row.rate) / row.period, 0.5, row.rate);
@@ -255,7 +267,8 @@ class JumpAfterSteadyPeriod : public ::testing::TestWithParam<int> {};
 // After a steady p in all four slots, p + 35 differs from two of slots 0..2 when it lands in
 // one of them (D = 2 * 35^2 = 2450) but from all three when it lands in slot 3 (D = 3675).
 // The same window analysed twice gives the same period P; the history is set to P - 35.
-TEST_P(JumpAfterSteadyPeriod, IsPublishedUnlessWrittenToSlotThree) {
+TEST_P(JumpAfterSteadyPeriod, IsPublishedUnlessWrittenToSlotThree)
+{
     const int slot = GetParam();
     const auto d = makeDetector(44100);
     analyseWindow(*d, 185.0, 0.5);
@@ -275,12 +288,13 @@ TEST_P(JumpAfterSteadyPeriod, IsPublishedUnlessWrittenToSlotThree) {
 INSTANTIATE_TEST_SUITE_P(Slots, JumpAfterSteadyPeriod, ::testing::Values(0, 1, 2, 3));
 
 struct GateRow {
-    const char* sens;  // the Sens value that gives this threshold
+    const char* sens; // the Sens value that gives this threshold
     float threshold;
     double rmsNeeded;
 };
 
-void PrintTo(const GateRow& row, std::ostream* os) {
+void PrintTo(const GateRow& row, std::ostream* os)
+{
     *os << "threshold " << row.threshold;
 }
 
@@ -288,7 +302,8 @@ class Gate : public ::testing::TestWithParam<GateRow> {};
 
 // A window is analysed only when its mean square exceeds the threshold. The test tone has a
 // period of 256 samples, so the 2048 window holds whole cycles and its RMS is amplitude/sqrt 2.
-TEST_P(Gate, OpensJustAboveTheRmsThatTheThresholdImplies) {
+TEST_P(Gate, OpensJustAboveTheRmsThatTheThresholdImplies)
+{
     const GateRow row = GetParam();
     for (double factor : {1.02, 0.98}) {
         const auto d = makeDetector(44100);
@@ -307,7 +322,8 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, Gate,
                                            GateRow{"Sens1", 1e-8f, 0.0001}),
                          [](const ::testing::TestParamInfo<GateRow>& info) { return std::string(info.param.sens); });
 
-TEST(PitchDetector, WindowGrowsAbove50000AndTheNextAnalysisRebuildsTheTables) {
+TEST(PitchDetector, WindowGrowsAbove50000AndTheNextAnalysisRebuildsTheTables)
+{
     const auto d = makeDetector(44100);
     d->configure(50000);
     EXPECT_EQ(d->ringSize, 2048);
@@ -327,14 +343,15 @@ TEST(PitchDetector, WindowGrowsAbove50000AndTheNextAnalysisRebuildsTheTables) {
     EXPECT_NEAR(d->stablePeriod, 250.0f, 2.0f);
 }
 
-TEST(PitchDetector, ConfigureRestartsOnlyRingPositionAndHopCount) {
+TEST(PitchDetector, ConfigureRestartsOnlyRingPositionAndHopCount)
+{
     const auto d = makeDetector(44100);
     Sine sine(200.0, 0.5, 44100);
     feed(*d, sine, 5000);
     const std::vector<float> ringBefore(d->ring, d->ring + 4096);
     const float y1 = d->y1, x1 = d->x1, stable = d->stablePeriod;
     const int historyPos = d->historyPos, period = d->period, history0 = d->history[0];
-    d->threshold = 1e6f;  // the gate stays shut, so the frame keeps the copied window
+    d->threshold = 1e6f; // the gate stays shut, so the frame keeps the copied window
     ASSERT_NE(d->ringPos, 0);
 
     d->configure(48000);
@@ -367,7 +384,8 @@ TEST(PitchDetector, ConfigureRestartsOnlyRingPositionAndHopCount) {
     }
 }
 
-TEST(PitchDetector, RecoversFromNanAndInfinity) {
+TEST(PitchDetector, RecoversFromNanAndInfinity)
+{
     const auto d = makeDetector(44100);
     Sine sine(200.0, 0.5, 44100);
     feed(*d, sine, 8000);
@@ -389,7 +407,8 @@ TEST(PitchDetector, RecoversFromNanAndInfinity) {
 // Rates far outside the usual ones: every index stays inside the arrays (the detector is on
 // the heap, so AddressSanitizer reports a read past `frame`, which is the last array), hop is
 // at least one sample and the state stays finite.
-TEST(PitchDetector, AbsurdRatesStayInsideTheArrays) {
+TEST(PitchDetector, AbsurdRatesStayInsideTheArrays)
+{
     const int rates[] = {384000, 2000000, 100, 1, 0, -44100};
     for (int rate : rates) {
         const auto d = makeDetector(rate);
@@ -421,7 +440,8 @@ TEST(PitchDetector, AbsurdRatesStayInsideTheArrays) {
 }
 
 // Far above the usual rates the search ends at half the frame and still finds a voice.
-TEST(PitchDetector, StillFindsAVoiceAt384000) {
+TEST(PitchDetector, StillFindsAVoiceAt384000)
+{
     const auto d = makeDetector(384000);
     // A 4096 window holds few periods at this rate, so the windowed lag peak sits a little short.
     Sine sine(400.0, 0.5, 384000);
@@ -429,7 +449,8 @@ TEST(PitchDetector, StillFindsAVoiceAt384000) {
     EXPECT_NEAR(d->stablePeriod, 960.0f, 48.0f);
 }
 
-TEST(PitchDetector, AnalysisAllocatesNothingExceptTheTableRebuild) {
+TEST(PitchDetector, AnalysisAllocatesNothingExceptTheTableRebuild)
+{
     const auto d = makeDetector(44100);
     Sine sine(200.0, 0.5, 44100);
     const long before = AllocationCounter::allocations();
@@ -445,4 +466,4 @@ TEST(PitchDetector, AnalysisAllocatesNothingExceptTheTableRebuild) {
     EXPECT_NEAR(d->stablePeriod, 480.0f, 10.0f);
 }
 
-}  // namespace
+} // namespace

@@ -12,14 +12,15 @@
 
 namespace {
 
-constexpr float kEps = 5.9604645e-8f;  // 2^-24, the unit roundoff of float
+constexpr float kEps = 5.9604645e-8f; // 2^-24, the unit roundoff of float
 
 // The plain radix-2 real-input algorithm, written out step by step: bit-reversal permutation,
 // the decimation-in-time stage loop forward, the decimation-in-frequency inverse with its
 // 2/n scaling. RealFft may compute differently but must give these numbers.
 class ReferenceFft {
 public:
-    explicit ReferenceFft(int n) : n_(n), bitRev_(n), cos_(n), sin_(n) {
+    explicit ReferenceFft(int n) : n_(n), bitRev_(n), cos_(n), sin_(n)
+    {
         const float pi = 3.1415927f;
         bitRev_[0] = 0;
         bitRev_[n - 1] = n - 1;
@@ -39,7 +40,8 @@ public:
         }
     }
 
-    void forward(std::vector<float>& x) const {
+    void forward(std::vector<float>& x) const
+    {
         permute(x);
         for (int s = 2; s <= n_; s *= 2) {
             const int h = s / 2, q = s / 4;
@@ -61,7 +63,8 @@ public:
         }
     }
 
-    void inverse(std::vector<float>& x) const {
+    void inverse(std::vector<float>& x) const
+    {
         x[0] *= 0.5f;
         x[n_ / 2] *= 0.5f;
         for (int s = n_; s >= 2; s /= 2) {
@@ -88,7 +91,8 @@ public:
     }
 
 private:
-    void permute(std::vector<float>& x) const {
+    void permute(std::vector<float>& x) const
+    {
         for (int i = 1; i < n_ - 1; ++i) {
             const int j = bitRev_[i];
             if (i < j) {
@@ -102,7 +106,8 @@ private:
     std::vector<float> cos_, sin_;
 };
 
-std::vector<float> randomSignal(int n, unsigned seed) {
+std::vector<float> randomSignal(int n, unsigned seed)
+{
     std::mt19937 gen(seed);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     std::vector<float> x(n);
@@ -112,7 +117,8 @@ std::vector<float> randomSignal(int n, unsigned seed) {
     return x;
 }
 
-double rms(const std::vector<float>& x) {
+double rms(const std::vector<float>& x)
+{
     double sum = 0.0;
     for (float v : x) {
         sum += static_cast<double>(v) * v;
@@ -120,7 +126,8 @@ double rms(const std::vector<float>& x) {
     return std::sqrt(sum / static_cast<double>(x.size()));
 }
 
-double maxDifference(const std::vector<float>& a, const std::vector<float>& b) {
+double maxDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
     double worst = 0.0;
     for (size_t i = 0; i < a.size(); ++i) {
         worst = std::max(worst, std::fabs(static_cast<double>(a[i]) - b[i]));
@@ -134,13 +141,15 @@ double maxDifference(const std::vector<float>& a, const std::vector<float>& b) {
 // about log2(n) * eps * level of the exact one and the two within twice that. Another factor
 // of two leaves room for unlucky accumulation (observed: at most 1.5 log2(n) eps). A wrong
 // index, sign or twiddle gives differences of the order of `level` itself, far above this.
-double tolerance(int n, double level) {
+double tolerance(int n, double level)
+{
     return 4.0 * std::log2(static_cast<double>(n)) * kEps * level;
 }
 
 class RealFftSizes : public ::testing::TestWithParam<int> {};
 
-TEST_P(RealFftSizes, ForwardAndInverseMatchTheRadix2Algorithm) {
+TEST_P(RealFftSizes, ForwardAndInverseMatchTheRadix2Algorithm)
+{
     const int n = GetParam();
     const ReferenceFft reference(n);
     RealFft fft;
@@ -161,7 +170,8 @@ TEST_P(RealFftSizes, ForwardAndInverseMatchTheRadix2Algorithm) {
     }
 }
 
-TEST_P(RealFftSizes, InverseRestoresTheInput) {
+TEST_P(RealFftSizes, InverseRestoresTheInput)
+{
     const int n = GetParam();
     RealFft fft;
     const std::vector<float> x = randomSignal(n, 99u + static_cast<unsigned>(n));
@@ -171,7 +181,8 @@ TEST_P(RealFftSizes, InverseRestoresTheInput) {
     EXPECT_LE(maxDifference(x, y), tolerance(n, rms(x)));
 }
 
-TEST_P(RealFftSizes, ConstantGoesToBinZeroOnly) {
+TEST_P(RealFftSizes, ConstantGoesToBinZeroOnly)
+{
     const int n = GetParam();
     RealFft fft;
     std::vector<float> x(n, 0.75f);
@@ -182,7 +193,8 @@ TEST_P(RealFftSizes, ConstantGoesToBinZeroOnly) {
     }
 }
 
-TEST_P(RealFftSizes, ImpulseAtZeroIsFlat) {
+TEST_P(RealFftSizes, ImpulseAtZeroIsFlat)
+{
     const int n = GetParam();
     RealFft fft;
     std::vector<float> x(n, 0.0f);
@@ -197,7 +209,8 @@ TEST_P(RealFftSizes, ImpulseAtZeroIsFlat) {
 }
 
 // Fixes the signs of the packed layout: Re X[k] at k, -Im X[k] at n - k.
-TEST_P(RealFftSizes, ImpulseAtOneGivesCosineAndPlusSine) {
+TEST_P(RealFftSizes, ImpulseAtOneGivesCosineAndPlusSine)
+{
     const int n = GetParam();
     RealFft fft;
     std::vector<float> x(n, 0.0f);
@@ -214,7 +227,8 @@ TEST_P(RealFftSizes, ImpulseAtOneGivesCosineAndPlusSine) {
 
 // What the pitch detector relies on: with the upper half zero, inverse gives the even sequence
 // (1/n)(v[0] + 2 sum v[k] cos(2 pi k t / n) + v[n/2] (-1)^t).
-TEST_P(RealFftSizes, InverseOfAHalfSpectrumIsTheEvenCosineSum) {
+TEST_P(RealFftSizes, InverseOfAHalfSpectrumIsTheEvenCosineSum)
+{
     const int n = GetParam();
     RealFft fft;
     std::vector<float> v = randomSignal(n, 5u + static_cast<unsigned>(n));
@@ -243,7 +257,8 @@ TEST_P(RealFftSizes, InverseOfAHalfSpectrumIsTheEvenCosineSum) {
 // 32 and up take the vector path; 64, 256 and 4096 have an odd number of complex levels.
 INSTANTIATE_TEST_SUITE_P(Lengths, RealFftSizes, ::testing::Values(2, 4, 8, 16, 32, 64, 256, 2048, 4096));
 
-TEST(RealFft, NewObjectHasNoTables) {
+TEST(RealFft, NewObjectHasNoTables)
+{
     const long before = AllocationCounter::allocations();
     RealFft fft;
     EXPECT_EQ(AllocationCounter::allocations(), before);
@@ -254,7 +269,8 @@ TEST(RealFft, NewObjectHasNoTables) {
     EXPECT_EQ(fft.sinTable, nullptr);
 }
 
-TEST(RealFft, TablesHoldBitReversalAndTheUnitCircle) {
+TEST(RealFft, TablesHoldBitReversalAndTheUnitCircle)
+{
     for (int n : {2, 8, 2048, 4096}) {
         RealFft fft;
         fft.init(n);
@@ -273,7 +289,8 @@ TEST(RealFft, TablesHoldBitReversalAndTheUnitCircle) {
     }
 }
 
-TEST(RealFft, WindowIsAPeriodicHann) {
+TEST(RealFft, WindowIsAPeriodicHann)
+{
     for (int n : {2048, 4096}) {
         RealFft fft;
         std::vector<float> w(n, 1.0f);
@@ -292,7 +309,8 @@ TEST(RealFft, WindowIsAPeriodicHann) {
     }
 }
 
-TEST(RealFft, ALengthChangeRebuildsAndMatchesAFreshObject) {
+TEST(RealFft, ALengthChangeRebuildsAndMatchesAFreshObject)
+{
     const std::vector<float> x = randomSignal(4096, 42u);
     RealFft fresh;
     std::vector<float> expected = x;
@@ -317,7 +335,8 @@ TEST(RealFft, ALengthChangeRebuildsAndMatchesAFreshObject) {
     EXPECT_EQ(again, freshSmall);
 }
 
-TEST(RealFft, RebuildAndDestructionFreeTheTables) {
+TEST(RealFft, RebuildAndDestructionFreeTheTables)
+{
     const long before = AllocationCounter::live();
     {
         RealFft fft;
@@ -326,7 +345,7 @@ TEST(RealFft, RebuildAndDestructionFreeTheTables) {
         std::vector<float> x(4096, 1.0f);
         const long afterFirst = AllocationCounter::live();
         fft.inverse(4096, x.data());
-        EXPECT_EQ(AllocationCounter::live(), afterFirst);  // three freed, three new
+        EXPECT_EQ(AllocationCounter::live(), afterFirst); // three freed, three new
         const long calls = AllocationCounter::allocations();
         fft.window(4096, x.data());
         fft.forward(4096, x.data());
@@ -336,12 +355,13 @@ TEST(RealFft, RebuildAndDestructionFreeTheTables) {
     EXPECT_EQ(AllocationCounter::live(), before);
 }
 
-TEST(RealFft, FailedAllocationLeavesNoTablesAndNoLeak) {
+TEST(RealFft, FailedAllocationLeavesNoTablesAndNoLeak)
+{
     const long before = AllocationCounter::live();
     {
         RealFft fft;
         fft.init(2048);
-        AllocationCounter::failAfter(2);  // the third table of the rebuild fails
+        AllocationCounter::failAfter(2); // the third table of the rebuild fails
         EXPECT_THROW(fft.init(4096), std::bad_alloc);
         AllocationCounter::failAfter(-1);
         EXPECT_EQ(fft.size, 0);
@@ -359,7 +379,8 @@ TEST(RealFft, FailedAllocationLeavesNoTablesAndNoLeak) {
     EXPECT_EQ(AllocationCounter::live(), before);
 }
 
-TEST(RealFft, LengthsThatAreNotPowersOfTwoLeaveDataAlone) {
+TEST(RealFft, LengthsThatAreNotPowersOfTwoLeaveDataAlone)
+{
     for (int n : {0, 1, 3, 1000, 2049}) {
         RealFft fft;
         fft.init(2048);
@@ -374,4 +395,4 @@ TEST(RealFft, LengthsThatAreNotPowersOfTwoLeaveDataAlone) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -49,10 +49,12 @@ inline std::uint32_t over(std::uint32_t source, std::uint32_t destination)
 {
     double a = static_cast<double>(source >> 24) / 255.0;
     auto channel = [&](int shift) {
-        double s = static_cast<double>((source >> shift) & 0xFF), d = static_cast<double>((destination >> shift) & 0xFF);
+        double s = static_cast<double>((source >> shift) & 0xFF),
+               d = static_cast<double>((destination >> shift) & 0xFF);
         return static_cast<std::uint32_t>(std::lround(s * a + d * (1.0 - a))) << shift;
     };
-    std::uint32_t alpha = static_cast<std::uint32_t>(std::lround(255.0 * a + static_cast<double>(destination >> 24) * (1.0 - a)));
+    std::uint32_t alpha =
+        static_cast<std::uint32_t>(std::lround(255.0 * a + static_cast<double>(destination >> 24) * (1.0 - a)));
     return (alpha << 24) | channel(16) | channel(8) | channel(0);
 }
 
@@ -87,8 +89,8 @@ struct KnobPlace {
     VSTGUI::CRect rect;
 };
 const KnobPlace kVisibleKnobs[] = {
-    {4, VSTGUI::CRect(32, 48, 72, 88)}, // Sens
-    {5, VSTGUI::CRect(96, 48, 136, 88)}, // Color
+    {4, VSTGUI::CRect(32, 48, 72, 88)},   // Sens
+    {5, VSTGUI::CRect(96, 48, 136, 88)},  // Color
     {6, VSTGUI::CRect(184, 48, 224, 88)}, // Mix
 };
 
@@ -147,8 +149,8 @@ protected:
                     expected = over(stripPicture().pixel(x - rect.left, frameIndex * 40 + y - rect.top), expected);
                 if (picture.pixel(x, y) != expected)
                     return ::testing::AssertionFailure()
-                           << "frame " << frameIndex << ": pixel " << x << "," << y << " is " << hex(picture.pixel(x, y))
-                           << ", expected " << hex(expected);
+                           << "frame " << frameIndex << ": pixel " << x << "," << y << " is "
+                           << hex(picture.pixel(x, y)) << ", expected " << hex(expected);
             }
         return ::testing::AssertionSuccess();
     }

@@ -33,13 +33,13 @@ TEST_F(EditorTest, OpenMakesOneControlPerRecordInIndexOrder)
         float wheelInc;
         bool strip;
     } rows[kParamCount] = {
-        {"CAnimKnob", CRect(0, 0, 0, 0), 0, 0.5f, 0.05f, false}, // Vol
-        {"CAnimKnob", CRect(0, 0, 0, 0), 0, 0.5f, 0.05f, false}, // Bal
-        {"CVerticalSlider", CRect(0, 0, 0, 0), 0, 1.0f, 0.0f, false}, // Mod
+        {"CAnimKnob", CRect(0, 0, 0, 0), 0, 0.5f, 0.05f, false},        // Vol
+        {"CAnimKnob", CRect(0, 0, 0, 0), 0, 0.5f, 0.05f, false},        // Bal
+        {"CVerticalSlider", CRect(0, 0, 0, 0), 0, 1.0f, 0.0f, false},   // Mod
         {"CAnimKnob", CRect(0, 0, 0, 0), 0, 1.0f, 1.0f / 12.0f, false}, // BndRng
-        {"CAnimKnob", CRect(32, 48, 72, 88), 31, 0.5f, 0.05f, true}, // Sens
-        {"CAnimKnob", CRect(96, 48, 136, 88), 31, 0.5f, 0.05f, true}, // Color
-        {"CAnimKnob", CRect(184, 48, 224, 88), 31, 0.5f, 0.05f, true}, // Mix
+        {"CAnimKnob", CRect(32, 48, 72, 88), 31, 0.5f, 0.05f, true},    // Sens
+        {"CAnimKnob", CRect(96, 48, 136, 88), 31, 0.5f, 0.05f, true},   // Color
+        {"CAnimKnob", CRect(184, 48, 224, 88), 31, 0.5f, 0.05f, true},  // Mix
     };
     ASSERT_TRUE(editor->open(nullptr));
     EXPECT_TRUE(editor->isOpen());

@@ -43,10 +43,8 @@ TEST(Blend, DrawsOnlyWhereTargetClipAndSourceOverlap)
         CPoint offset;
         CRect clip;
     } cases[] = {
-        {CRect(-2, -1, 3, 3), CPoint(0, 0), CRect(0, 0, 6, 5)},
-        {CRect(3, 3, 8, 7), CPoint(0, 0), CRect(0, 0, 6, 5)},
-        {CRect(0, 0, 6, 5), CPoint(-1, -2), CRect(0, 0, 6, 5)},
-        {CRect(0, 0, 6, 5), CPoint(2, 1), CRect(1, 1, 4, 3)},
+        {CRect(-2, -1, 3, 3), CPoint(0, 0), CRect(0, 0, 6, 5)}, {CRect(3, 3, 8, 7), CPoint(0, 0), CRect(0, 0, 6, 5)},
+        {CRect(0, 0, 6, 5), CPoint(-1, -2), CRect(0, 0, 6, 5)}, {CRect(0, 0, 6, 5), CPoint(2, 1), CRect(1, 1, 4, 3)},
         {CRect(1, 1, 3, 2), CPoint(4, 3), CRect(0, 0, 6, 5)},
     };
     for (const Case& c : cases) {
@@ -108,9 +106,8 @@ TEST(Bitmap, UndecodableBytesAndMissingResourcesGiveAnEmptyPicture)
     std::vector<unsigned char> png = testpng::encode(3, 2, testPixels());
     std::vector<unsigned char> truncated(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
     std::vector<unsigned char> garbage(64, 0x5A);
-    CBitmap* pictures[] = {new CBitmap(truncated.data(), truncated.size()),
-                           new CBitmap(garbage.data(), garbage.size()), new CBitmap(nullptr, 0), new CBitmap(999),
-                           new CBitmap(0)};
+    CBitmap* pictures[] = {new CBitmap(truncated.data(), truncated.size()), new CBitmap(garbage.data(), garbage.size()),
+                           new CBitmap(nullptr, 0), new CBitmap(999), new CBitmap(0)};
     for (CBitmap* bitmap : pictures) {
         EXPECT_FALSE(bitmap->isLoaded());
         EXPECT_EQ(bitmap->getWidth(), 0);

@@ -87,10 +87,10 @@ TEST_F(FrameTest, PressTracksUntilAllButtonsAreUp)
     ProbeView* other = add(CRect(40, 40, 60, 60));
     frame->onMouseDown(CPoint(15, 15), kLButton);
     EXPECT_TRUE(frame->isTracking());
-    frame->onMouseMoved(CPoint(50, 50), kLButton); // over the other view: still the pressed one
+    frame->onMouseMoved(CPoint(50, 50), kLButton);           // over the other view: still the pressed one
     frame->onMouseDown(CPoint(51, 51), kLButton | kRButton); // a second button changes the held set
-    frame->onMouseUp(CPoint(52, 52), kLButton); // one of two released: the gesture goes on
-    frame->onMouseUp(CPoint(-5, 90), 0); // outside the frame, as under capture
+    frame->onMouseUp(CPoint(52, 52), kLButton);              // one of two released: the gesture goes on
+    frame->onMouseUp(CPoint(-5, 90), 0);                     // outside the frame, as under capture
     frame->onMouseMoved(CPoint(15, 15), 0);
 
     ASSERT_EQ(view->events.size(), 5u);
@@ -128,7 +128,8 @@ CPixelBuffer gradient(int width, int height)
     CPixelBuffer picture(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            picture.row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 2) << 16 | static_cast<std::uint32_t>(y * 3) << 8 | 0x40;
+            picture.row(y)[x] =
+                0xFF000000u | static_cast<std::uint32_t>(x * 2) << 16 | static_cast<std::uint32_t>(y * 3) << 8 | 0x40;
     return picture;
 }
 

@@ -161,13 +161,13 @@ TEST_F(KnobTest, CircularModeFollowsThePointerAngleAndAltSwapsModes)
         CPoint at;
         float expected;
     } cases[] = {
-        {CPoint(40, 10), 0.5f}, // top
+        {CPoint(40, 10), 0.5f},        // top
         {CPoint(10, 40), 1.0f / 6.0f}, // left: 45 of 270 degrees
         {CPoint(70, 40), 5.0f / 6.0f}, // right
-        {CPoint(20, 60), 0.0f}, // lower left: the start
-        {CPoint(60, 60), 1.0f}, // lower right: the end
-        {CPoint(38, 70), 0.0f}, // in the gap, nearer the start
-        {CPoint(42, 70), 1.0f}, // in the gap, nearer the end
+        {CPoint(20, 60), 0.0f},        // lower left: the start
+        {CPoint(60, 60), 1.0f},        // lower right: the end
+        {CPoint(38, 70), 0.0f},        // in the gap, nearer the start
+        {CPoint(42, 70), 1.0f},        // in the gap, nearer the end
     };
     for (const Case& c : cases) {
         knob->setValue(0.3f);
@@ -196,10 +196,8 @@ TEST_F(KnobTest, HandlePointTracksTheValueOnTheCircle)
         CPoint point;
     } cases[] = {
         {0.0f, CPoint(6, 34)}, // 20 + 20 cos(-135 degrees), 20 - 20 sin(-135 degrees)
-        {0.5f, CPoint(20, 0)},
-        {1.0f, CPoint(34, 34)},
-        {1.0f / 6.0f, CPoint(0, 20)}, // -180 degrees
-        {1.0f / 3.0f, CPoint(6, 6)}, // -225 degrees
+        {0.5f, CPoint(20, 0)},       {1.0f, CPoint(34, 34)}, {1.0f / 6.0f, CPoint(0, 20)}, // -180 degrees
+        {1.0f / 3.0f, CPoint(6, 6)},                                                       // -225 degrees
     };
     for (const Case& c : cases) {
         knob->setValue(c.value);
@@ -225,8 +223,11 @@ TEST_F(KnobTest, WheelAndArrowKeysStepByTheWheelIncrement)
         unsigned char virt, modifier;
         float change;
     } cases[] = {
-        {VKEY_UP, 0, 0.05f},        {VKEY_RIGHT, 0, 0.05f}, {VKEY_DOWN, 0, -0.05f},
-        {VKEY_LEFT, 0, -0.05f},     {VKEY_UP, MODIFIER_SHIFT, 0.005f},
+        {VKEY_UP, 0, 0.05f},
+        {VKEY_RIGHT, 0, 0.05f},
+        {VKEY_DOWN, 0, -0.05f},
+        {VKEY_LEFT, 0, -0.05f},
+        {VKEY_UP, MODIFIER_SHIFT, 0.005f},
     };
     for (const Case& c : cases) {
         knob->setValue(0.5f);

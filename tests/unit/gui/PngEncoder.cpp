@@ -61,7 +61,8 @@ std::vector<unsigned char> encode(int width, int height, const std::vector<std::
         z.push_back(static_cast<unsigned char>(n >> 8));
         z.push_back(static_cast<unsigned char>(~n));
         z.push_back(static_cast<unsigned char>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos), raw.begin() + static_cast<std::ptrdiff_t>(pos + n));
+        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos),
+                 raw.begin() + static_cast<std::ptrdiff_t>(pos + n));
         pos += n;
     } while (pos < raw.size());
     std::uint32_t a = 1, b = 0;
@@ -75,7 +76,7 @@ std::vector<unsigned char> encode(int width, int height, const std::vector<std::
     std::vector<unsigned char> header;
     put32(header, static_cast<std::uint32_t>(width));
     put32(header, static_cast<std::uint32_t>(height));
-    header.push_back(8); // bit depth
+    header.push_back(8);                 // bit depth
     header.push_back(withAlpha ? 6 : 2); // colour type: RGBA or RGB
     header.push_back(0);
     header.push_back(0);

@@ -17,7 +17,8 @@ protected:
         CPixelBuffer backgroundPixels(100, 80);
         for (int y = 0; y < 80; ++y)
             for (int x = 0; x < 100; ++x)
-                backgroundPixels.row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(y) << 8 | static_cast<std::uint32_t>(x);
+                backgroundPixels.row(y)[x] =
+                    0xFF000000u | static_cast<std::uint32_t>(y) << 8 | static_cast<std::uint32_t>(x);
         background = new CBitmap(backgroundPixels);
         handle = new CBitmap(CPixelBuffer(10, 5, 0xFFFFFFFFu));
         frame->setBackground(background);
@@ -61,7 +62,7 @@ TEST_F(SliderTest, HandleShowsTheValueOverTheBackgroundBeneath)
 
 TEST_F(SliderTest, DragMovesTheHandleWithThePointer)
 {
-    frame->onMouseDown(CPoint(35, 56), kLButton); // on the handle at the bottom, 2 pixels into it
+    frame->onMouseDown(CPoint(35, 56), kLButton);  // on the handle at the bottom, 2 pixels into it
     frame->onMouseMoved(CPoint(35, 34), kLButton); // handle top to 32: the middle
     EXPECT_NEAR(slider->getValue(), 0.5f, 1e-6f);
     frame->onMouseMoved(CPoint(35, -20), kLButton);
@@ -75,7 +76,8 @@ TEST_F(SliderTest, DragMovesTheHandleWithThePointer)
 
 TEST_F(SliderTest, EmptySliderCoversNoPixelAndTakesNoMouse)
 {
-    CVerticalSlider* hidden = new CVerticalSlider(CRect(0, 0, 0, 0), &listener, 5, 0, -1, nullptr, background, CPoint(0, 0));
+    CVerticalSlider* hidden =
+        new CVerticalSlider(CRect(0, 0, 0, 0), &listener, 5, 0, -1, nullptr, background, CPoint(0, 0));
     frame->addView(hidden);
     CPixelBuffer before = frame->getPicture();
     hidden->setValue(1.0f);

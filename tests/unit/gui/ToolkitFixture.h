@@ -51,10 +51,12 @@ inline std::uint32_t referenceOver(std::uint32_t source, std::uint32_t destinati
 {
     double a = static_cast<double>(source >> 24) / 255.0;
     auto channel = [&](int shift) {
-        double s = static_cast<double>((source >> shift) & 0xFF), d = static_cast<double>((destination >> shift) & 0xFF);
+        double s = static_cast<double>((source >> shift) & 0xFF),
+               d = static_cast<double>((destination >> shift) & 0xFF);
         return static_cast<std::uint32_t>(std::lround(s * a + d * (1.0 - a))) << shift;
     };
-    std::uint32_t alpha = static_cast<std::uint32_t>(std::lround(255.0 * a + static_cast<double>(destination >> 24) * (1.0 - a)));
+    std::uint32_t alpha =
+        static_cast<std::uint32_t>(std::lround(255.0 * a + static_cast<double>(destination >> 24) * (1.0 - a)));
     return (alpha << 24) | channel(16) | channel(8) | channel(0);
 }
 
