@@ -1,7 +1,8 @@
-// The plug-in framework: a table-driven parameter model, sixteen programs kept as text chunks,
-// the host queries, the module host, the MIDI event queue and the controller map. It knows no
-// particular plug-in: the concrete class supplies identity (name, vendor, version, ID, pins,
-// latency), module, editor, chunks and bank.
+// The plug-in framework: a parameter model built from the rows of paramTable ("Vol" drives the
+// output stage), sixteen programs kept as text chunks, the host queries, the module host, the
+// MIDI event queue and the controller map. It holds no identity: the concrete class supplies
+// name, vendor, version, ID, pins and latency (from PluginInfo.h), its module, the editor, the
+// chunk form and the factory bank.
 #pragma once
 
 #include "AudioEffectX.h"
