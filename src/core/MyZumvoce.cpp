@@ -1,8 +1,10 @@
 #include "MyZumvoce.h"
 
+#include "GUIEditor.h"
 #include "ModuleHost.h"
 #include "MoZumvoce.h"
 #include "Platform.h"
+#include "PluginInfo.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +12,6 @@
 
 namespace {
 
-constexpr int kFactoryBankId = 286;
 constexpr std::size_t kBankHeaderSize = 160;
 
 int hexDigit(char c)
@@ -63,7 +64,18 @@ std::uint32_t bigEndian32(const unsigned char* p)
 
 MyZumvoce::MyZumvoce(audioMasterCallback audioMaster) : SynthCore(audioMaster)
 {
-    setUniqueID(fourCharCode("ZmVc"));
+    copyString(effectName, info::kName, 31);
+    copyString(productString, info::kName, 31);
+    copyString(vendorString, info::kVendor, 31);
+    vendorVersion = info::kVendorVersion;
+    setUniqueID(fourCharCode(info::kUniqueId));
+    setNumInputs(info::kInputs);
+    setNumOutputs(info::kOutputs);
+    setInitialDelay(info::kLatency);
+    // The editor makes itself this plug-in's editor; the knob mode is one for the whole process.
+    GUIEditor* guiEditor = new GUIEditor(this, records, kParamCount, info::kBackgroundId);
+    guiEditor->setKnobMode(VSTGUI::kLinearMode);
+
     module.reset(new MoZumvoce(this));
     module->input = &moduleHost->input;
     const float** links[3] = {&module->sens, &module->color, &module->mix};
@@ -90,7 +102,7 @@ void MyZumvoce::loadFactoryBank()
 {
     // The bank is found through this library's own module, whatever its file is called.
     std::size_t size = 0;
-    const unsigned char* bank = platform::findResource("FXB", kFactoryBankId, &size);
+    const unsigned char* bank = platform::findResource("FXB", info::kFactoryBankId, &size);
     if (bank == nullptr || size < kBankHeaderSize)
         return;
     std::uint32_t chunkSize = bigEndian32(bank + kBankHeaderSize - 4);
@@ -102,8 +114,8 @@ void MyZumvoce::loadFactoryBank()
 VstInt32 MyZumvoce::getChunk(void** data, bool isPreset)
 {
     std::memset(chunk, 0, sizeof(chunk));
-    // The identifier's bytes as a little-endian integer: "cVmZ".
-    std::memcpy(chunk, "cVmZ", 4);
+    // The identifier's bytes as a little-endian integer.
+    std::memcpy(chunk, info::kChunkMagic, 4);
     std::size_t used = 4;
     auto append = [this, &used](const char* format, auto... args) {
         if (used >= sizeof(chunk))

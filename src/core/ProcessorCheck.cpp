@@ -1,6 +1,7 @@
 #include "ProcessorCheck.h"
 
 #include "Platform.h"
+#include "PluginInfo.h"
 
 namespace {
 
@@ -9,7 +10,7 @@ int checkProcessor()
     int level = platform::processorSseLevel();
     // The only message this plug-in ever shows; loading goes on afterwards.
     if (level < 1)
-        platform::showMessage("Cannot work. SSE available CPU is needed.", "Velmor");
+        platform::showMessage("Cannot work. SSE available CPU is needed.", info::kVendor);
     return level;
 }
 

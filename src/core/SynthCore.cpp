@@ -2,8 +2,8 @@
 
 #include "AEffEditor.h"
 #include "CcMap.h"
-#include "GUIEditor.h"
 #include "ModuleHost.h"
+#include "ProcessorCheck.h"
 #include "StereoBuffer.h"
 
 #include <cmath>
@@ -35,23 +35,26 @@ bool validIndex(VstInt32 index, int count)
 // The sample rates the engine accepts; others are brought into this range.
 constexpr int kLowestRate = 1;
 constexpr int kHighestRate = 1000000;
-constexpr int kClockLimit = 1 << 30;
 
 } // namespace
 
 SynthCore::SynthCore(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, kProgramCount, kParamCount)
 {
-    copyString(effectName, "MyZumvoce", 31);
-    copyString(productString, "MyZumvoce", 31);
-    copyString(vendorString, "Velmor", 31);
+    // The concrete plug-in names itself.
+    effectName[0] = productString[0] = vendorString[0] = 0;
+    vendorVersion = 0;
     sampleRateHz = 48000;
-    moduleHost.reset(new ModuleHost(this));
+    moduleHost.reset(new ModuleHost());
+    moduleHost->flushToZero = sseLevel >= 2;
 
     for (int i = 0; i < kParamCount; ++i) {
         std::memset(&records[i], 0, sizeof(ParamRecord));
         records[i].valueSource = &zeroValue;
     }
-    ccMap.reset(new CcMap());
+    CcMap::Assignable assignable[kParamCount];
+    for (int i = 0; i < kParamCount; ++i)
+        assignable[i] = CcMap::Assignable{paramTable[i].name, paramTable[i].defaultCc};
+    ccMap.reset(new CcMap(assignable, kParamCount));
     for (int i = 0; i < kParamCount; ++i) {
         const ParamDescriptor& row = paramTable[i];
         ParamRecord& record = records[i];
@@ -81,22 +84,16 @@ SynthCore::SynthCore(audioMasterCallback audioMaster) : AudioEffectX(audioMaster
     }
     for (int k = 0; k < 16; ++k)
         channelProgram[k] = k;
+    ParamRecord* volume = findRecord("Vol");
+    moduleHost->volume = volume ? &volume->value : &zeroValue;
 
     tickReload = tickCountdown = sampleRateHz * 256 / 500;
     subBlockLimit = 0; // set by the setSampleRate call that ends construction
-    queueRead = queueWrite = 0;
-    eventClock = 0;
 
-    setNumInputs(2);
-    setNumOutputs(2);
     canProcessReplacing(true);
     programsAreChunks(true);
-    setInitialDelay(125);
 
     moduleHost->clear();
-    // The editor makes itself this plug-in's editor; the knob mode is one for the whole process.
-    GUIEditor* guiEditor = new GUIEditor(this, records);
-    guiEditor->setKnobMode(VSTGUI::kLinearMode);
 }
 
 SynthCore::~SynthCore()
@@ -130,15 +127,9 @@ void SynthCore::renderBlock(VstInt32 sampleFrames, const float* in0, const float
         moduleHost->run(n, tickDue, in0, in1, out0, out1);
         if (tickCountdown <= 0)
             tickCountdown += tickReload;
-        // A host that never sends events would run the clock past any event time; stop it there.
-        if (eventClock < kClockLimit)
-            eventClock += n;
+        midiQueue.advance(n);
         tickCountdown -= 256 * n;
-        while (queueRead != queueWrite && eventClock >= eventQueue[queueRead].deltaFrames) {
-            const VstMidiEvent& event = eventQueue[queueRead];
-            ++queueRead;
-            dispatchMidiEvent(event);
-        }
+        releaseMidiEvents(midiQueue.clock());
         remaining -= n;
     }
 }
@@ -174,28 +165,15 @@ void SynthCore::suspend()
 VstInt32 SynthCore::processEvents(VstEvents* events)
 {
     // What the last batch left is due by now, whatever its time.
-    while (queueRead != queueWrite) {
-        const VstMidiEvent& event = eventQueue[queueRead];
-        ++queueRead;
-        dispatchMidiEvent(event);
-    }
-    eventClock = 0;
-    queueRead = queueWrite = 0;
-    if (events == nullptr)
-        return 1;
-    // The list is declared with two entries and holds numEvents: index it through a pointer.
-    VstEvent* const* list = events->events;
-    for (VstInt32 i = 0; i < events->numEvents; ++i) {
-        const VstEvent* event = list[i];
-        if (event == nullptr || event->type != kVstMidiType)
-            continue;
-        // The queue holds one batch of 600; later events of a larger batch are dropped.
-        if (queueWrite == kQueueSize)
-            break;
-        std::memcpy(&eventQueue[queueWrite], event, sizeof(VstMidiEvent));
-        ++queueWrite;
-    }
+    releaseMidiEvents(MidiEventQueue::kAnyFrame);
+    midiQueue.takeBatch(events);
     return 1;
+}
+
+void SynthCore::releaseMidiEvents(VstInt32 frame)
+{
+    while (const VstMidiEvent* event = midiQueue.release(frame))
+        dispatchMidiEvent(*event);
 }
 
 void SynthCore::dispatchMidiEvent(const VstMidiEvent& event)
@@ -336,7 +314,7 @@ bool SynthCore::endSetProgram()
 
 bool SynthCore::getOutputProperties(VstInt32 index, VstPinProperties* properties)
 {
-    if (!validIndex(index, 2))
+    if (!validIndex(index, cEffect.numOutputs))
         return false;
     std::snprintf(properties->label, sizeof(properties->label), "%s%1d", effectName, static_cast<int>(index) + 1);
     properties->flags = kVstPinIsActive | kVstPinIsStereo;
@@ -363,7 +341,7 @@ bool SynthCore::getProductString(char* text)
 
 VstInt32 SynthCore::getVendorVersion()
 {
-    return 1000;
+    return vendorVersion;
 }
 
 VstInt32 SynthCore::canDo(char* text)

@@ -1,9 +1,12 @@
-// The plug-in framework: a table-driven parameter model, sixteen programs kept as text chunks,
-// the host queries, and (in later layers) the module host, the MIDI queue and the controller map.
-// It knows no particular plug-in; the concrete class supplies identity, module, chunks and bank.
+// The plug-in framework: a parameter model built from the rows of paramTable ("Vol" drives the
+// output stage), sixteen programs kept as text chunks, the host queries, the module host, the
+// MIDI event queue and the controller map. It holds no identity: the concrete class supplies
+// name, vendor, version, ID, pins and latency (from PluginInfo.h), its module, the editor, the
+// chunk form and the factory bank.
 #pragma once
 
 #include "AudioEffectX.h"
+#include "MidiEventQueue.h"
 #include "ParamDescriptor.h"
 #include "ParamRecord.h"
 #include "ProgramSlot.h"
@@ -33,6 +36,8 @@ public:
     // MIDI.
     VstInt32 processEvents(VstEvents* events) override;
     void dispatchMidiEvent(const VstMidiEvent& event);
+    // Dispatches, in order, the queued events due by `frame`.
+    void releaseMidiEvents(VstInt32 frame);
     void applyController(int controller, float value);
 
     // Parameters.
@@ -79,24 +84,21 @@ public:
     ModuleHost* getModuleHost() { return moduleHost.get(); }
     const CcMap* getCcMap() const { return ccMap.get(); }
 
-    static constexpr int kQueueSize = 600;
     const ProgramSlot* getPrograms() const { return programs; }
 
 protected:
     char effectName[32];
     char productString[32];
     char vendorString[32];
+    VstInt32 vendorVersion;
     ParamRecord records[kParamCount];
     ProgramSlot programs[kProgramCount];
     int sampleRateHz;
     std::unique_ptr<ModuleHost> moduleHost;
     std::unique_ptr<CcMap> ccMap;
-    VstMidiEvent eventQueue[kQueueSize];
-    int queueRead;
-    int queueWrite;
+    MidiEventQueue midiQueue;
     int channelProgram[16];
     int subBlockLimit;
     int tickReload;
     int tickCountdown;
-    int eventClock;
 };

@@ -1,13 +1,12 @@
 #include "GUIEditor.h"
 
+#include "AudioEffect.h"
 #include "BitmapCache.h"
 #include "CBitmap.h"
 #include "CFrame.h"
 #include "CMyAnimKnob.h"
 #include "CVerticalSlider.h"
 #include "ParamRecord.h"
-#include "Platform.h"
-#include "SynthCore.h"
 
 #include <algorithm>
 #include <thread>
@@ -31,7 +30,7 @@ CRect rectOf(const ParamRecord& record)
 
 } // namespace
 
-GUIEditor::GUIEditor(SynthCore* plugin, ParamRecord* records) : AEffGUIEditor(plugin)
+GUIEditor::GUIEditor(AudioEffect* plugin, ParamRecord* records, int count, int backgroundId) : AEffGUIEditor(plugin)
 {
     this->plugin = plugin;
     opened.store(false);
@@ -39,12 +38,12 @@ GUIEditor::GUIEditor(SynthCore* plugin, ParamRecord* records) : AEffGUIEditor(pl
     // GDI+ before any picture is decoded; never from DllMain or a static constructor.
     startGdiplus(gdiplusInput, &gdiplusToken);
 
-    paramCount = kParamCount;
+    paramCount = count > 0 ? count : 0;
     paramRecords = records;
     for (int i = 0; i < paramCount; ++i)
         paramRecords[i].control = nullptr;
 
-    background = new CBitmap(kBackgroundId);
+    background = new CBitmap(backgroundId);
     rect.top = 0;
     rect.left = 0;
     rect.bottom = static_cast<std::int16_t>(background->getHeight());
@@ -152,7 +151,7 @@ void GUIEditor::close()
 
 void GUIEditor::idle()
 {
-    platform::sleepMilliseconds(1);
+    pause(1);
     dispatchOneMessage();
     AEffGUIEditor::idle(); // dirty views redrawn, unless called from doIdleStuff's host idle
 }

@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-class SynthCore;
+class AudioEffect;
 struct ParamRecord;
 
 namespace VSTGUI {
@@ -19,10 +19,11 @@ class CControl;
 
 class GUIEditor : public VSTGUI::AEffGUIEditor, public VSTGUI::CControlListener {
 public:
-    static constexpr int kBackgroundId = 285;
-
-    // Registers itself as the plug-in's editor; starts GDI+ and decodes the background.
-    GUIEditor(SynthCore* plugin, ParamRecord* records);
+    // Registers itself as the plug-in's editor; starts GDI+ and decodes the background, the PNG
+    // resource backgroundId. The editor reads and sets parameters only through the plug-in's
+    // getParameter and setParameterAutomated, and lays out a control for each of the `count`
+    // records.
+    GUIEditor(AudioEffect* plugin, ParamRecord* records, int count, int backgroundId);
     ~GUIEditor() override;
 
     bool open(void* ptr) override;
@@ -37,7 +38,7 @@ protected:
     // One control for the record, added to the frame.
     VSTGUI::CControl* makeControl(int index);
 
-    SynthCore* plugin;
+    AudioEffect* plugin;
     ParamRecord* paramRecords;
     int paramCount;
     VSTGUI::CBitmap* background;

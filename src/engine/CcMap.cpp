@@ -1,6 +1,5 @@
 #include "CcMap.h"
 
-#include "ParamDescriptor.h"
 #include "Platform.h"
 
 #include <cstdio>
@@ -29,8 +28,12 @@ bool CcMap::iniPathFor(const char* modulePath, char* path)
     return true;
 }
 
-CcMap::CcMap() : descriptors(paramTable), count(kParamCount), ccNumbers(nullptr), paramIndices(nullptr)
+CcMap::CcMap(const Assignable* table, int tableCount)
+    : parameters(nullptr), count(tableCount > 0 ? tableCount : 0), ccNumbers(nullptr), paramIndices(nullptr)
 {
+    parameters = new Assignable[count];
+    for (int i = 0; i < count; ++i)
+        parameters[i] = table[i];
     ccNumbers = new int[count];
     paramIndices = new int[count];
     for (int j = 0; j < count; ++j) {
@@ -41,9 +44,9 @@ CcMap::CcMap() : descriptors(paramTable), count(kParamCount), ccNumbers(nullptr)
     if (!platform::ownModulePath(modulePath, sizeof(modulePath)) || !iniPathFor(modulePath, iniPath))
         iniPath[0] = 0; // no file: the defaults hold and nothing is written
     for (int i = 0; i < count; ++i) {
-        int controller = descriptors[i].defaultCc;
+        int controller = parameters[i].defaultCc;
         if (iniPath[0] != 0)
-            controller = platform::getProfileInt(kSection, descriptors[i].name, controller, iniPath);
+            controller = platform::getProfileInt(kSection, parameters[i].name, controller, iniPath);
         insertAssignment(controller, i);
     }
 }
@@ -62,11 +65,12 @@ CcMap::~CcMap()
             char text[80];
             std::snprintf(text, sizeof(text), "%d", controller);
             // A file that cannot be written simply keeps what it had.
-            platform::writeProfileString(kSection, descriptors[i].name, text, iniPath);
+            platform::writeProfileString(kSection, parameters[i].name, text, iniPath);
         }
     }
     delete[] ccNumbers;
     delete[] paramIndices;
+    delete[] parameters;
 }
 
 void CcMap::insertAssignment(int controller, int param)

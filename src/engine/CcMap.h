@@ -2,14 +2,20 @@
 // binary when the map is built, written back (in normal form) when it is destroyed.
 #pragma once
 
-struct ParamDescriptor;
-
 class CcMap {
 public:
     static constexpr int kEmpty = 255; // controller number of an empty slot
     static constexpr int kPathSize = 260;
 
-    CcMap();  // loads the assignments
+    // What the map knows of a parameter: its name, the key in the INI file, and its controller
+    // when the file names none.
+    struct Assignable {
+        const char* name;
+        int defaultCc;
+    };
+
+    // Loads the assignments of `count` parameters, in index order. The names must outlive the map.
+    CcMap(const Assignable* parameters, int count);
     ~CcMap(); // saves them
     CcMap(const CcMap&) = delete;
     CcMap& operator=(const CcMap&) = delete;
@@ -23,7 +29,7 @@ public:
     static bool iniPathFor(const char* modulePath, char* iniPath);
 
     char iniPath[kPathSize]; // empty when there is no usable file
-    const ParamDescriptor* descriptors;
+    Assignable* parameters;
     int count;
     int* ccNumbers;    // ascending; kEmpty marks an empty slot
     int* paramIndices; // -1 for an empty slot

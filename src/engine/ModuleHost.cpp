@@ -1,13 +1,11 @@
 #include "ModuleHost.h"
 #include "Module.h"
-#include "ProcessorCheck.h"
-#include "SynthCore.h"
 
 #include "Platform.h"
 
 #include <cstring>
 
-ModuleHost::ModuleHost(SynthCore* owner) : owner(owner), moduleCount(0), outputSource(&silentBuffer)
+ModuleHost::ModuleHost() : moduleCount(0), outputSource(&silentBuffer), volume(&zeroValue), flushToZero(false)
 {
     for (int k = 0; k < kMaxModules; ++k) {
         modules[k] = nullptr;
@@ -45,7 +43,7 @@ float ModuleHost::softClip(float x)
 void ModuleHost::run(int n, bool tickDue, const float*& in0, const float*& in1, float*& out0, float*& out1)
 {
     // The mode stays with the host's audio thread; decaying state never turns denormal.
-    platform::setFlushToZero(sseLevel >= 2);
+    platform::setFlushToZero(flushToZero);
 
     float* interleaved = input.frames;
     for (int i = 0; i < n; ++i) {
@@ -58,7 +56,7 @@ void ModuleHost::run(int n, bool tickDue, const float*& in0, const float*& in1, 
     for (int k = 0; k < moduleCount; ++k)
         modules[k]->process(n, tickDue);
 
-    const float gain = 2.5f * owner->getRecords()[0].value;
+    const float gain = 2.5f * *volume;
     const float* src = outputSource->frames;
     for (int i = 0; i < n; ++i) {
         out0[i] = softClip(src[2 * i] * gain);

@@ -5,13 +5,12 @@
 #include "StereoBuffer.h"
 
 class Module;
-class SynthCore;
 
 class ModuleHost {
 public:
     static constexpr int kMaxModules = 20;
 
-    explicit ModuleHost(SynthCore* owner);
+    ModuleHost();
 
     // False when the list is full; the module is then not run.
     bool addModule(Module* module);
@@ -23,10 +22,11 @@ public:
 
     static float softClip(float x);
 
-    SynthCore* owner;
     Module* modules[kMaxModules];
     int moduleKinds[kMaxModules];
     int moduleCount;
     StereoBuffer* outputSource;
     StereoBuffer input;
+    const float* volume; // the "Vol" value, 0..1; zeroValue until the owner links it
+    bool flushToZero;    // the processor does denormals-are-zero (the owner knows its SSE level)
 };

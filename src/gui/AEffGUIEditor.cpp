@@ -26,6 +26,11 @@ AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect)
     oleInitialised = initializeOle();
 }
 
+void AEffGUIEditor::pause(int milliseconds)
+{
+    platform::sleepMilliseconds(milliseconds);
+}
+
 AEffGUIEditor::~AEffGUIEditor()
 {
     if (oleInitialised)

@@ -41,6 +41,9 @@ public:
     static constexpr int kIdlePause = 4;               // milliseconds
 
 protected:
+    // Sleeps the calling thread; the editor's idle gives the host's other threads a moment.
+    static void pause(int milliseconds);
+
     ERect rect;
     CFrame* frame = nullptr;
     unsigned long lastTicks;

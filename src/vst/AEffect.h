@@ -27,7 +27,7 @@ typedef void(VSTCALLBACK* AEffectProcessDoubleProc)(AEffect* effect, double** in
 typedef void(VSTCALLBACK* AEffectSetParameterProc)(AEffect* effect, VstInt32 index, float parameter);
 typedef float(VSTCALLBACK* AEffectGetParameterProc)(AEffect* effect, VstInt32 index);
 
-// Four characters as a big-endian constant: fourCharCode("ZmVc").
+// Four characters as a big-endian constant: fourCharCode("VstP") is 'V' << 24 | 's' << 16 | ...
 constexpr VstInt32 fourCharCode(const char (&c)[5])
 {
     return static_cast<VstInt32>((static_cast<std::uint32_t>(static_cast<unsigned char>(c[0])) << 24)

@@ -1,16 +1,13 @@
 // Hosts and validators create many instances, try every rate and block size, change parameters
 // from other threads while audio runs, open the editor mid-stream and move state between
 // instances. None of it may crash, hang or produce a sample outside +-1.0.
+#include "ParentWindow.h"
 #include "Validator.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <thread>
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 ValidatorFigures& figures()
 {
@@ -47,53 +44,6 @@ void prepare(TestHost& host, float rate, int block)
     host.dispatch(effSetBlockSize, 0, block);
     host.dispatch(effMainsChanged, 0, 1);
 }
-
-// The parent window the editor opens in: a real window on Windows, none elsewhere (the
-// editor then draws in memory only).
-class ParentWindow {
-public:
-    ParentWindow()
-    {
-#if defined(_WIN32)
-        WNDCLASSA windowClass;
-        std::memset(&windowClass, 0, sizeof(windowClass));
-        windowClass.lpfnWndProc = DefWindowProcA;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.lpszClassName = "ZvValidatorHost";
-        RegisterClassA(&windowClass);
-        window = CreateWindowExA(0, "ZvValidatorHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 500, 350, nullptr, nullptr,
-                                 windowClass.hInstance, nullptr);
-#endif
-    }
-    ~ParentWindow()
-    {
-#if defined(_WIN32)
-        if (window)
-            DestroyWindow(window);
-#endif
-    }
-    void* handle() const
-    {
-        return window;
-    }
-    void pump()
-    {
-#if defined(_WIN32)
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-#endif
-    }
-
-private:
-#if defined(_WIN32)
-    HWND window = nullptr;
-#else
-    void* window = nullptr;
-#endif
-};
 
 } // namespace
 

@@ -1,5 +1,7 @@
 // Writes the factory bank: the sixteen programs as a bank file with an opaque chunk, whose
 // chunk is the plug-in's own bank text. Usage: zv-makebank OUTPUT.fxb | --version
+#include "PluginInfo.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -55,7 +57,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: zv-makebank OUTPUT.fxb\n");
         return 1;
     }
-    std::string text("cVmZ", 4);
+    std::string text(info::kChunkMagic, 4);
     char entry[64];
     for (int p = 0; p < 16; ++p) {
         std::snprintf(entry, sizeof(entry), "%02x_Name_=%s", p, programs[p].name);
@@ -73,7 +75,7 @@ int main(int argc, char** argv)
     putBigEndian(bank, 0); // byteSize
     bank += "FBCh";        // bank with an opaque chunk
     putBigEndian(bank, 1); // format version
-    bank += "ZmVc";
+    bank += info::kUniqueId;
     putBigEndian(bank, 1);  // plug-in version
     putBigEndian(bank, 16); // programs
     bank.append(128, '\0');

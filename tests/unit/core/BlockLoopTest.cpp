@@ -101,7 +101,7 @@ TEST(BlockLoop, CutsBlocksIntoSubBlocksAndTicksEveryTwoMilliseconds)
     render(plugin, 200);
     EXPECT_EQ(module.frames, (std::vector<int>{88, 88, 24}));
     EXPECT_EQ(module.ticks, (std::vector<bool>{false, false, true})) << "first tick at frames 176..263";
-    EXPECT_EQ(plugin.eventClock, 200);
+    EXPECT_EQ(plugin.midiQueue.clock(), 200);
 
     plugin.setSampleRate(48000.0f);
     module.frames.clear();
@@ -133,7 +133,7 @@ TEST(BlockLoop, EmptyAndNegativeBlocksDoNothing)
     render(plugin, -64);
     EXPECT_TRUE(module.frames.empty());
     EXPECT_EQ(plugin.tickCountdown, countdown);
-    EXPECT_EQ(plugin.eventClock, 0);
+    EXPECT_EQ(plugin.midiQueue.clock(), 0);
 }
 
 TEST(OutputStage, SoftClipMapping)

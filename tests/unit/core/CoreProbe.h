@@ -10,7 +10,7 @@ class CoreProbe : public MyZumvoce {
 public:
     explicit CoreProbe(audioMasterCallback audioMaster = &CoreProbe::host) : MyZumvoce(audioMaster) {}
 
-    using SynthCore::eventClock;
+    using SynthCore::midiQueue;
     using SynthCore::records;
     using SynthCore::sampleRateHz;
     using SynthCore::subBlockLimit;

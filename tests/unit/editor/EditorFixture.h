@@ -68,7 +68,7 @@ inline std::string hex(std::uint32_t value)
 // The background (285) and the knob strip (274), decoded once for the whole test program.
 inline const VSTGUI::CPixelBuffer& backgroundPicture()
 {
-    static VSTGUI::CPixelBuffer pixels = VSTGUI::CBitmap(GUIEditor::kBackgroundId).getPixels();
+    static VSTGUI::CPixelBuffer pixels = VSTGUI::CBitmap(285).getPixels();
     return pixels;
 }
 

@@ -39,7 +39,9 @@ TEST(CcMapIniPath, GivesUpWhenThePathWouldNotFit)
 
 TEST(CcMapSlots, StaySortedWithEqualNumbersInInsertionOrder)
 {
-    CcMap map; // loads from the INI beside this test program, if any; start from empty slots
+    const CcMap::Assignable parameters[7] = {{"Vol", 7},   {"Bal", 10},   {"Mod", 41}, {"BndRng", 14},
+                                             {"Sens", 19}, {"Color", 19}, {"Mix", 19}};
+    CcMap map(parameters, 7); // loads from the INI beside this test program, if any; start from empty slots
     for (int j = 0; j < map.count; ++j) {
         map.ccNumbers[j] = CcMap::kEmpty;
         map.paramIndices[j] = -1;

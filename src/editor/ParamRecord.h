@@ -1,4 +1,6 @@
-// The run-time record of one parameter, filled from its table row at construction.
+// The run-time record of one parameter, filled from its table row at construction. It lives with
+// the editor, the lowest layer that reads it: the editor lays its controls out from these records
+// alone, and the plug-in above keeps one per parameter.
 #pragma once
 
 namespace VSTGUI {
