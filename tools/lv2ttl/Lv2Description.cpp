@@ -47,14 +47,16 @@ struct Program {
     std::vector<float> values;
 };
 
-// A number Turtle reads back as the same float.
+// A number Turtle reads back as the same float: a decimal without exponent, which LV2 hosts take
+// as a float (a number with an exponent would be a double).
 std::string number(float value)
 {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(value));
+    char text[96];
+    std::snprintf(text, sizeof(text), "%.60f", static_cast<double>(value));
     std::string s(text);
-    if (s.find_first_of(".eEn") == std::string::npos)
-        s += ".0";
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.')
+        s += '0';
     return s;
 }
 
