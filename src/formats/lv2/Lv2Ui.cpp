@@ -29,6 +29,13 @@ const void* findFeature(const LV2_Feature* const* features, const char* uri)
     return nullptr;
 }
 
+// Xlib's default handler ends the process on any error, such as a parent window that is gone:
+// our own queries record the error instead, and the host's handler is back afterwards.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 // The children of window, to tell the editor's window from what the host already had there.
 std::set<Window> childrenOf(Display* display, Window window)
 {
@@ -62,6 +69,7 @@ public:
         Display* display = XOpenDisplay(nullptr);
         if (display == nullptr)
             return 0;
+        XErrorHandler hostHandler = XSetErrorHandler(ignoreXError);
         std::set<Window> before = childrenOf(display, parent);
         Window editorWindow = 0;
         if (link->openEditor(parent)) {
@@ -73,6 +81,8 @@ public:
                         editorWindow = child;
             }
         }
+        XSync(display, False);
+        XSetErrorHandler(hostHandler);
         XCloseDisplay(display);
         if (editorWindow == 0) {
             link->closeEditor();
