@@ -12,6 +12,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -386,6 +389,52 @@ TEST_F(Lv2PluginTest, DisabledItPassesTheInputThroughAfterTheLatency)
             changed += std::fabs(outLeft[i] - (pos + i >= kLatency ? loud[pos + i - kLatency] : 0.0f));
     }
     EXPECT_GT(changed, 1.0);
+}
+
+TEST_F(Lv2PluginTest, ControllerAssignmentsComeFromTheIniFileBesideTheModule)
+{
+    // A copy of the bundle of its own, so that its INI file touches no other test.
+    namespace fs = std::filesystem;
+    char* bundle = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin())), nullptr);
+    fs::path copy = fs::path(PluginLibrary::programFolder()) / "lv2-ini" / "MyZumvoce.lv2";
+    fs::remove_all(copy.parent_path());
+    fs::create_directories(copy);
+    fs::copy(bundle, copy, fs::copy_options::recursive);
+    lilv_free(bundle);
+    fs::remove(copy / "MyZumvoce.ini");
+    std::ofstream(copy / "MyZumvoce.ini") << "[midicc]\nVol=21\nSens=0\n";
+
+    LilvWorld* own = lilv_world_new();
+    LilvNode* bundleUri = lilv_new_file_uri(own, nullptr, (copy.string() + "/").c_str());
+    lilv_world_load_bundle(own, bundleUri);
+    LilvNode* uri = lilv_new_uri(own, kUri);
+    const LilvPlugin* found = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(own), uri);
+    ASSERT_NE(found, nullptr);
+    {
+        Vst2 vst2;
+        Instance lv2(true, 44100.0, found);
+        ASSERT_TRUE(lv2.ok());
+        ASSERT_TRUE(vst2.ok());
+        std::vector<float> silence(kBlock, 0.0f), out0(kBlock), out1(kBlock);
+        lv2.run(silence.data(), silence.data(), out0.data(), out1.data(), kBlock,
+                {{10, 0xB0, 21, 127}, {20, 0xB0, 7, 0}, {30, 0xB0, 19, 0}});
+        std::vector<Instance::Stored> saved;
+        ASSERT_EQ(lv2.save(saved), LV2_STATE_SUCCESS);
+        ASSERT_EQ(saved.size(), 1u);
+        // The bank into the VST 2.4 instance tells the values.
+        vst2.host.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(saved[0].value.size()), saved[0].value.data());
+        EXPECT_EQ(vst2.host.getParameter(0), 1.0f) << "controller 21 moves Vol";
+        EXPECT_EQ(vst2.host.getParameter(4), lv2.control(4)) << "Sens=0: no controller moves Sens";
+        EXPECT_EQ(vst2.host.getParameter(5), 0.0f) << "controller 19 still moves Color";
+    }
+    // The instance wrote back what it read when it went.
+    std::stringstream text;
+    text << std::ifstream(copy / "MyZumvoce.ini").rdbuf();
+    EXPECT_NE(text.str().find("Vol=21"), std::string::npos) << text.str();
+    lilv_node_free(uri);
+    lilv_node_free(bundleUri);
+    lilv_world_free(own);
+    fs::remove_all(copy.parent_path());
 }
 
 } // namespace

@@ -226,7 +226,9 @@ protected:
         event.xbutton.state = state;
         event.xbutton.button = button;
         event.xbutton.same_screen = True;
-        long mask = type == ButtonPress ? ButtonPressMask : type == ButtonRelease ? ButtonReleaseMask : PointerMotionMask;
+        long mask = type == ButtonPress     ? ButtonPressMask
+                    : type == ButtonRelease ? ButtonReleaseMask
+                                            : PointerMotionMask;
         XSendEvent(display, w, True, mask, &event);
         XFlush(display);
     }

@@ -27,17 +27,17 @@ const LilvPlugin* plugin()
     return p;
 }
 
-Instance::Instance(bool withMap, double rate)
+Instance::Instance(bool withMap, double rate, const LilvPlugin* which)
 {
     const LV2_Feature* features[] = {withMap ? &urid.feature : nullptr, nullptr};
-    if (plugin() == nullptr)
+    if (which == nullptr)
         return;
-    instance = lilv_plugin_instantiate(plugin(), rate, features);
+    instance = lilv_plugin_instantiate(which, rate, features);
     if (instance == nullptr)
         return;
     // The ports start at their defaults, as a host sets them.
     float defaults[kLatencyPort + 2];
-    lilv_plugin_get_port_ranges_float(plugin(), nullptr, nullptr, defaults);
+    lilv_plugin_get_port_ranges_float(which, nullptr, nullptr, defaults);
     for (int i = 0; i < kParameters; ++i)
         controls[i] = defaults[kFirstParameterPort + i];
     for (int i = 0; i < kParameters; ++i)

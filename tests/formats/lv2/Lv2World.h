@@ -62,7 +62,7 @@ struct MidiAt {
 class Instance {
 public:
     // withMap false: no features at all, as the simplest hosts give.
-    explicit Instance(bool withMap = true, double rate = 44100.0);
+    explicit Instance(bool withMap = true, double rate = 44100.0, const LilvPlugin* which = plugin());
     ~Instance();
     bool ok() const { return instance != nullptr; }
 
