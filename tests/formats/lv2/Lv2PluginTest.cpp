@@ -10,6 +10,7 @@
 #include <lv2/midi/midi.h>
 #include <lv2/presets/presets.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -389,6 +390,25 @@ TEST_F(Lv2PluginTest, DisabledItPassesTheInputThroughAfterTheLatency)
             changed += std::fabs(outLeft[i] - (pos + i >= kLatency ? loud[pos + i - kLatency] : 0.0f));
     }
     EXPECT_GT(changed, 1.0);
+}
+
+TEST_F(Lv2PluginTest, RunAllocatesNothing)
+{
+    // Ports moving, MIDI controllers, notes, bypass on and off, blocks of every size up to 4096.
+    Instance lv2;
+    ASSERT_TRUE(lv2.ok());
+    std::vector<float> left = voice(0, 4096), right = voice(1, 4096), out0(4096), out1(4096);
+    long worst = 0;
+    for (int round = 0; round < 200; ++round) {
+        uint32_t frames = static_cast<uint32_t>(1 + (round * 997) % 4096);
+        lv2.setControl(round % kParameters, static_cast<float>(round % 11) / 10.0f);
+        lv2.setEnabled(round % 17 != 5);
+        std::vector<MidiAt> midi = {{0, 0xB0, 7, static_cast<unsigned char>(round % 128)},
+                                    {frames - 1, 0x90, 60, 100}};
+        lv2.run(left.data(), right.data(), out0.data(), out1.data(), frames, midi);
+        worst = std::max(worst, lv2.lastRunAllocations());
+    }
+    EXPECT_EQ(worst, 0);
 }
 
 TEST_F(Lv2PluginTest, ControllerAssignmentsComeFromTheIniFileBesideTheModule)

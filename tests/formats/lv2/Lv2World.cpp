@@ -1,5 +1,7 @@
 #include "Lv2World.h"
 
+#include "AllocationCounter.h"
+
 #include <lv2/midi/midi.h>
 
 #include <algorithm>
@@ -88,7 +90,9 @@ void Instance::run(const float* left, const float* right, float* outLeft, float*
         used += static_cast<uint32_t>(sizeof(LV2_Atom_Event) + 8);
     }
     sequence->atom.size = used;
+    long before = AllocationCounter::allocationsOnThisThread();
     lilv_instance_run(instance, frames);
+    runAllocations = AllocationCounter::allocationsOnThisThread() - before;
     std::copy(out[0].begin(), out[0].end(), outLeft);
     std::copy(out[1].begin(), out[1].end(), outRight);
 }

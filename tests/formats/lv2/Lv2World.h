@@ -70,6 +70,8 @@ public:
     float control(int parameter) const { return controls[parameter]; }
     void setEnabled(bool on) { enabled = on ? 1.0f : 0.0f; }
     float latency() const { return latencyOut; }
+    // Heap blocks the last run took on this thread (through operator new).
+    long lastRunAllocations() const { return runAllocations; }
 
     // Runs frames of input (both channels), writing the output.
     void run(const float* left, const float* right, float* outLeft, float* outRight, uint32_t frames,
@@ -92,6 +94,7 @@ private:
     float controls[kParameters] = {};
     float enabled = 1.0f;
     float latencyOut = -1.0f;
+    long runAllocations = 0;
     std::vector<float> in[2], out[2];
     alignas(8) unsigned char midiBuffer[8192];
 };
