@@ -17,12 +17,6 @@ static_assert(info::kLatency <= 128, "the bypass delay line holds the latency");
 
 namespace {
 
-// The instance being built: its plug-in calls back before the instance knows its AEffect.
-thread_local Lv2Plugin* building = nullptr;
-// Raised while run() is on the stack: edits made on the audio thread (MIDI controllers) are not
-// the editor's and must not reach the UI from there.
-thread_local bool inRun = false;
-
 const void* findFeature(const LV2_Feature* const* features, const char* uri)
 {
     for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
@@ -50,14 +44,12 @@ Lv2Plugin* Lv2Plugin::create(double sampleRate, const LV2_Feature* const* featur
         self->atomChunk = map->map(map->handle, LV2_ATOM__Chunk);
         self->bankKey = map->map(map->handle, bankKeyUri().c_str());
     }
-    building = self;
     MyZumvoce* plugin = nullptr;
     try {
         plugin = new MyZumvoce(&Lv2Plugin::hostCallback);
     } catch (...) {
         plugin = nullptr;
     }
-    building = nullptr;
     if (plugin == nullptr) {
         delete self;
         return nullptr;
@@ -96,18 +88,24 @@ VstIntPtr VSTCALLBACK Lv2Plugin::hostCallback(AEffect* effect, VstInt32 opcode, 
                                               void* ptr, float opt)
 {
     (void)value, (void)ptr;
-    Lv2Plugin* self = (effect != nullptr && effect->user != nullptr) ? static_cast<Lv2Plugin*>(effect->user) : building;
+    // While the plug-in is being built it asks only what needs no instance.
+    Lv2Plugin* self = effect != nullptr ? static_cast<Lv2Plugin*>(effect->user) : nullptr;
+    // Only the editor's own edits go to the UI, on the UI's thread; those of MIDI controllers on
+    // the audio thread stay with the plug-in.
+    Lv2UiSink* sink = self != nullptr ? self->uiSink.load(std::memory_order_acquire) : nullptr;
+    if (sink != nullptr && self->uiThread.load(std::memory_order_relaxed) != std::this_thread::get_id())
+        sink = nullptr;
     switch (opcode) {
     case audioMasterVersion:
         return 2400;
     case audioMasterAutomate:
-        if (self != nullptr && self->uiSink != nullptr && !inRun)
-            self->uiSink->parameterEdited(index, opt);
+        if (sink != nullptr)
+            sink->parameterEdited(index, opt);
         return 0;
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
-        if (self != nullptr && self->uiSink != nullptr && !inRun)
-            self->uiSink->gestureChanged(index, opcode == audioMasterBeginEdit);
+        if (sink != nullptr)
+            sink->gestureChanged(index, opcode == audioMasterBeginEdit);
         return 1;
     default:
         return 0;
@@ -227,7 +225,6 @@ void Lv2Plugin::run(std::uint32_t frames)
         *latencyPort = static_cast<float>(info::kLatency);
     if (audioIn[0] == nullptr || audioIn[1] == nullptr || audioOut[0] == nullptr || audioOut[1] == nullptr)
         return;
-    inRun = true;
     applyControlPorts();
     deliverMidi(frames);
     if (enabledPort != nullptr && !(*enabledPort > 0.5f)) {
@@ -239,7 +236,6 @@ void Lv2Plugin::run(std::uint32_t frames)
         feedBypassDelay(frames);
         effect->processReplacing(effect, inputs, audioOut, static_cast<VstInt32>(frames));
     }
-    inRun = false;
 }
 
 LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle)
@@ -288,5 +284,6 @@ void Lv2Plugin::closeEditor()
 
 void Lv2Plugin::setUiSink(Lv2UiSink* sink)
 {
-    uiSink = sink;
+    uiThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    uiSink.store(sink, std::memory_order_release);
 }

@@ -12,7 +12,9 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 class Lv2Plugin : public Lv2EditorLink {
 public:
@@ -80,7 +82,9 @@ private:
     float delay[2][128] = {};
     int delayPos = 0;
 
-    Lv2UiSink* uiSink = nullptr;
+    // Set and cleared on the UI's thread, read by the host callback on any thread.
+    std::atomic<Lv2UiSink*> uiSink{nullptr};
+    std::atomic<std::thread::id> uiThread{};
 
     VstMidiEvent midiEvents[kMaxEventsPerRun] = {};
     struct {

@@ -403,8 +403,7 @@ TEST_F(Lv2PluginTest, RunAllocatesNothing)
         uint32_t frames = static_cast<uint32_t>(1 + (round * 997) % 4096);
         lv2.setControl(round % kParameters, static_cast<float>(round % 11) / 10.0f);
         lv2.setEnabled(round % 17 != 5);
-        std::vector<MidiAt> midi = {{0, 0xB0, 7, static_cast<unsigned char>(round % 128)},
-                                    {frames - 1, 0x90, 60, 100}};
+        std::vector<MidiAt> midi = {{0, 0xB0, 7, static_cast<unsigned char>(round % 128)}, {frames - 1, 0x90, 60, 100}};
         lv2.run(left.data(), right.data(), out0.data(), out1.data(), frames, midi);
         worst = std::max(worst, lv2.lastRunAllocations());
     }

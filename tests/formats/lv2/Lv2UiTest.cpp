@@ -103,10 +103,10 @@ protected:
     {
         LV2_Feature parentFeature = {LV2_UI__parent, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parent))};
         LV2_Feature access = {LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle(lv2.instance)};
-        LV2UI_Touch touch = {this, &Lv2UiTest::onTouch};
-        LV2_Feature touchFeature = {LV2_UI__touch, &touch};
+        // The UI keeps the touch feature's address: it lives as long as the test.
+        touchSink = {this, &Lv2UiTest::onTouch};
+        LV2_Feature touchFeature = {LV2_UI__touch, &touchSink};
         const LV2_Feature* features[] = {&parentFeature, &touchFeature, withInstance ? &access : nullptr, nullptr};
-        touchSink = touch;
         return descriptor->instantiate(descriptor, kUri, bundlePath.c_str(), &Lv2UiTest::onWrite, this, &widget,
                                        features);
     }

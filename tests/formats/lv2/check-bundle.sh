@@ -18,7 +18,8 @@ echo "$report" | grep -q "Found 0 errors" || fail "the description does not vali
 rm -rf "$work"
 mkdir -p "$work"
 sox "$recording" -c 2 -e floating-point -b 32 "$work/voice.wav"
-LV2_PATH=$(dirname "$bundle") lv2apply -i "$work/voice.wav" -o "$work/lv2apply.wav" "$uri" \
+# A module built with the sanitizers needs their runtime in the host before it: ZV_HOST_PRELOAD.
+LV2_PATH=$(dirname "$bundle") LD_PRELOAD=${ZV_HOST_PRELOAD:-} ASAN_OPTIONS=detect_leaks=0 lv2apply -i "$work/voice.wav" -o "$work/lv2apply.wav" "$uri" \
   || fail "lv2apply could not render through $uri"
 "$render" "$work/voice.wav" "$work/vst2.wav" >/dev/null || fail "zv-render failed"
 "$wavcheck" expect "$work/lv2apply.wav" --channels 2 --min-rms 0.01 || fail "lv2apply gave no tone"
