@@ -16,6 +16,10 @@ constexpr int kFactoryBankId = 286; // type "FXB": the factory bank in the publi
 constexpr int kBackgroundId = 285; // type "PNG": the editor's 416x264 background
 constexpr int kKnobId = 274; // type "PNG": the knob strip
 
+// The LV2 plug-in and its UI, under the vendor's domain.
+constexpr const char* kLv2Uri = "https://velmor.com/plugins/myzumvoce";
+constexpr const char* kLv2UiUri = "https://velmor.com/plugins/myzumvoce#ui";
+
 constexpr int kLatency = 125; // samples the host is told the output trails the input
 constexpr int kInputs = 2;
 constexpr int kOutputs = 2;

@@ -12,6 +12,8 @@
 //   zv-wavcheck same OUTPUT INPUT [--tolerance T]
 //       OUTPUT (stereo) starts with INPUT's first two channels (a mono INPUT on both), and is
 //       within T of silence after INPUT ends
+//   zv-wavcheck prefix SHORT LONG
+//       every sample of SHORT equals LONG's sample at the same frame and channel, bit for bit
 #include <sndfile.h>
 
 #include <cmath>
@@ -214,6 +216,29 @@ int same(int argc, char** argv)
 
 } // namespace
 
+int prefix(int argc, char** argv)
+{
+    Sound shorter, longer;
+    if (argc < 4 || !load(argv[2], shorter) || !load(argv[3], longer))
+        return 2;
+    if (shorter.info.channels != longer.info.channels || shorter.info.frames > longer.info.frames) {
+        std::fprintf(stderr, "zv-wavcheck: %s is not as long as %s with as many channels\n", argv[3], argv[2]);
+        return 1;
+    }
+    for (long long n = 0; n < static_cast<long long>(shorter.info.frames); ++n)
+        for (int c = 0; c < shorter.info.channels; ++c)
+            if (std::memcmp(&shorter.samples[n * shorter.info.channels + c], &longer.samples[n * longer.info.channels + c],
+                            sizeof(float))
+                != 0) {
+                std::fprintf(stderr, "zv-wavcheck: %s and %s differ at frame %lld, channel %d: %.9g and %.9g\n", argv[2],
+                             argv[3], n, c, static_cast<double>(shorter.at(n, c)), static_cast<double>(longer.at(n, c)));
+                return 1;
+            }
+    std::printf("%s is the start of %s, bit for bit (%lld frames)\n", argv[2], argv[3],
+                static_cast<long long>(shorter.info.frames));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     std::string command = argc > 1 ? argv[1] : "";
@@ -224,6 +249,8 @@ int main(int argc, char** argv)
         result = expect(argc, argv);
     else if (command == "same")
         result = same(argc, argv);
+    else if (command == "prefix")
+        result = prefix(argc, argv);
     else if (command == "frames" && argc == 3) {
         Sound sound;
         if (!load(argv[2], sound))
