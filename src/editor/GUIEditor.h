@@ -21,10 +21,11 @@ class GUIEditor : public VSTGUI::AEffGUIEditor, public VSTGUI::CControlListener 
 public:
     static constexpr int kBackgroundId = 285;
 
-    // Registers itself as the plug-in's editor; starts GDI+ and decodes the background.
+    // Registers itself as the plug-in's editor and starts GDI+; decodes nothing (see open).
     GUIEditor(SynthCore* plugin, ParamRecord* records);
     ~GUIEditor() override;
 
+    // False, with no frame, when the system refuses a window in that parent.
     bool open(void* ptr) override;
     void close() override;
     void idle() override;
@@ -40,7 +41,7 @@ protected:
     SynthCore* plugin;
     ParamRecord* paramRecords;
     int paramCount;
-    VSTGUI::CBitmap* background;
+    VSTGUI::CBitmap* background; // from the first open on
     // Other threads read it in setParameter; see there for the hand-over with close.
     std::atomic<bool> opened;
     VSTGUI::GdiplusStartupInput gdiplusInput;
