@@ -43,7 +43,7 @@ std::vector<X11Window*> windows;
 // Error handling of the open sections. A section nests inside another only on the same thread.
 int sectionDepth = 0;                          // under xLock
 XErrorHandler hostHandler = nullptr;           // under xLock: the handler before the outermost section
-std::atomic<XErrorHandler> forwardTo{nullptr}; // the same, for the host's threads
+std::atomic<XErrorHandler> forwardTo{nullptr}; // the same, for the host's threads; set once, never null again
 thread_local int sectionsOnThisThread = 0;
 thread_local unsigned long errorsOnThisThread = 0;
 
@@ -54,8 +54,13 @@ int recordError(Display* display, XErrorEvent* error)
         ++errorsOnThisThread;
         return 0;
     }
-    XErrorHandler host = forwardTo.load();
-    return host != nullptr && host != recordError ? host(display, error) : 0;
+    // Another thread's error (the host's own calls) while a section is open: the host's handler.
+    // forwardTo is stored right after the first section installed this handler and never
+    // cleared, so this wait is over at once; XSetErrorHandler never returns null.
+    XErrorHandler host;
+    while ((host = forwardTo.load()) == nullptr)
+        std::this_thread::yield();
+    return host != recordError ? host(display, error) : 0;
 }
 
 class XSection {
