@@ -27,7 +27,9 @@ constexpr int kGenerations = 4;
 
 // Rounds per thread and generation: thousands natively; fewer where every call is slower (real
 // windows under wine, the sanitizers), still enough for the threads to overlap all the time.
-#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
+constexpr int kRounds = 50;
+#elif defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
 constexpr int kRounds = 150;
 #else
 constexpr int kRounds = 600;
