@@ -96,6 +96,21 @@ protected:
         return found;
     }
 
+    // Expose events for the editor's child, queued on its connection ahead of the news that the
+    // window is gone: the editor draws into a window that no longer exists.
+    void queueExposes(Window child)
+    {
+        for (int i = 0; i < 3; ++i) {
+            XEvent event{};
+            event.xexpose.type = Expose;
+            event.xexpose.window = child;
+            event.xexpose.width = kWidth;
+            event.xexpose.height = kHeight;
+            XSendEvent(display, child, False, ExposureMask, &event);
+        }
+        XSync(display, False);
+    }
+
     void idle(int rounds)
     {
         for (int i = 0; i < rounds; ++i)
@@ -173,8 +188,10 @@ TEST_F(EditorX11ErrorTest, ParentDestroyedUnderTheOpenEditorLeavesIdleAndCloseHa
     Window parent = makeParent();
     ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, asParent(parent)), 1);
     idle(5);
-    ASSERT_NE(childOf(parent), 0u);
+    Window child = childOf(parent);
+    ASSERT_NE(child, 0u);
 
+    queueExposes(child);
     XDestroyWindow(display, parent); // the host's window goes, and the editor's child with it
     XSync(display, False);
     parents.clear();
@@ -213,11 +230,24 @@ TEST(EditorX11DefaultHandler, BadParentsDoNotEndAHostWithoutAHandlerOfItsOwn)
     XMapWindow(display, parent);
     XSync(display, False);
     ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, asParent(parent)), 1);
-    host.dispatch(effEditIdle);
+    for (int i = 0; i < 5; ++i)
+        host.dispatch(effEditIdle);
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_TRUE(XQueryTree(display, parent, &root, &up, &children, &count) && count == 1);
+    Window child = children[0];
+    XFree(children);
+    XEvent expose{};
+    expose.xexpose.type = Expose;
+    expose.xexpose.window = child;
+    expose.xexpose.width = kWidth;
+    expose.xexpose.height = kHeight;
+    XSendEvent(display, child, False, ExposureMask, &expose); // drawn after the window is gone
     XDestroyWindow(display, parent);
     XSync(display, False);
     host.setParameter(5, 0.1f);
-    host.dispatch(effEditIdle);
+    for (int i = 0; i < 3; ++i)
+        host.dispatch(effEditIdle);
     host.dispatch(effEditClose);
     host.close();
     XSetErrorHandler(previous);
