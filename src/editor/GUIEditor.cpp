@@ -33,6 +33,7 @@ CRect rectOf(const ParamRecord& record)
 GUIEditor::GUIEditor(AudioEffect* plugin, ParamRecord* records, int count, int backgroundId) : AEffGUIEditor(plugin)
 {
     this->plugin = plugin;
+    this->backgroundId = backgroundId;
     opened.store(false);
     controlsInUse.store(0);
     // GDI+ before any picture is decoded; never from DllMain or a static constructor.
@@ -43,17 +44,24 @@ GUIEditor::GUIEditor(AudioEffect* plugin, ParamRecord* records, int count, int b
     for (int i = 0; i < paramCount; ++i)
         paramRecords[i].control = nullptr;
 
-    background = new CBitmap(backgroundId);
+    // The pictures are decoded at the first open (BitmapCache); until then the editor costs no
+    // picture memory, and its rectangle comes from the background's PNG header.
+    BitmapCache::addUser();
+    background = nullptr;
+    int width = 0, height = 0;
+    CBitmap::getResourceSize(backgroundId, &width, &height);
     rect.top = 0;
     rect.left = 0;
-    rect.bottom = static_cast<std::int16_t>(background->getHeight());
-    rect.right = static_cast<std::int16_t>(background->getWidth());
+    rect.bottom = static_cast<std::int16_t>(height);
+    rect.right = static_cast<std::int16_t>(width);
 }
 
 GUIEditor::~GUIEditor()
 {
-    background->forget();
+    if (background != nullptr)
+        background->forget();
     background = nullptr;
+    BitmapCache::removeUser(); // the last instance gone: the shared pictures are given back
     stopGdiplus(gdiplusToken);
     gdiplusToken = 0;
 }
@@ -63,14 +71,33 @@ bool GUIEditor::open(void* ptr)
     // A second open without a close would leave the first frame and its window behind.
     if (frame != nullptr)
         close();
-    AEffGUIEditor::open(ptr);
+
+    // Every picture the editor shows, decoded once for all instances (by whichever editor opens
+    // first); the background is then held by this editor as well, until it is destroyed.
+    BitmapCache::addBitmap(backgroundId);
+    for (int i = 0; i < paramCount; ++i)
+        BitmapCache::addBitmap(paramRecords[i].bitmapId);
+    if (background == nullptr) {
+        int height = 0;
+        background = BitmapCache::findBitmap(backgroundId, &height);
+        if (background != nullptr)
+            background->remember();
+        else
+            background = new CBitmap(backgroundId); // the table is full: a picture of its own
+    }
 
     CRect size(0, 0, background->getWidth(), background->getHeight());
     frame = new CFrame(size, ptr, this);
+    if (frame->hasWindowFailed()) {
+        // The host's window was refused (a bad parent): no editor, and the plug-in goes on as
+        // if the open had never been asked for.
+        frame->forget();
+        frame = nullptr;
+        return false;
+    }
+    AEffGUIEditor::open(ptr);
     frame->setBackground(background);
 
-    for (int i = 0; i < paramCount; ++i)
-        BitmapCache::addBitmap(paramRecords[i].bitmapId);
     for (int i = 0; i < paramCount; ++i)
         paramRecords[i].control = makeControl(i);
 

@@ -19,13 +19,14 @@ class CControl;
 
 class GUIEditor : public VSTGUI::AEffGUIEditor, public VSTGUI::CControlListener {
 public:
-    // Registers itself as the plug-in's editor; starts GDI+ and decodes the background, the PNG
-    // resource backgroundId. The editor reads and sets parameters only through the plug-in's
-    // getParameter and setParameterAutomated, and lays out a control for each of the `count`
-    // records.
+    // Registers itself as the plug-in's editor and starts GDI+; decodes nothing until the first
+    // open, when the background is the PNG resource backgroundId. The editor reads and sets
+    // parameters only through the plug-in's getParameter and setParameterAutomated, and lays out a
+    // control for each of the `count` records.
     GUIEditor(AudioEffect* plugin, ParamRecord* records, int count, int backgroundId);
     ~GUIEditor() override;
 
+    // False, with no frame, when the system refuses a window in that parent.
     bool open(void* ptr) override;
     void close() override;
     void idle() override;
@@ -41,7 +42,8 @@ protected:
     AudioEffect* plugin;
     ParamRecord* paramRecords;
     int paramCount;
-    VSTGUI::CBitmap* background;
+    int backgroundId; // PNG resource of the background, decoded at the first open
+    VSTGUI::CBitmap* background; // from the first open on
     // Other threads read it in setParameter; see there for the hand-over with close.
     std::atomic<bool> opened;
     VSTGUI::GdiplusStartupInput gdiplusInput;

@@ -32,6 +32,10 @@ public:
     // The same: the PNG pictures carry their transparency in their alpha.
     void drawTransparent(CDrawContext* context, const CRect& rect, const CPoint& offset = CPoint(0, 0));
 
+    // The size of the PNG resource of that id from its header alone, without decoding it; false
+    // (and 0 x 0) when there is no such resource or its header is not a PNG's.
+    static bool getResourceSize(int resourceId, int* width, int* height);
+
     // How many PNG decodes this process has made: shows that cached pictures are not decoded again.
     static long getDecodeCount();
 

@@ -28,7 +28,7 @@ CFrame::CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor)
     : CView(size), pEditor(editor), pSystemWindow(systemWindow), picture(size.width(), size.height(), kOpaqueBlack)
 {
     pParentFrame = this;
-    platformWindow = CPlatformWindow::create(this, systemWindow);
+    platformWindow = CPlatformWindow::create(this, systemWindow, &windowFailed);
 }
 
 CFrame::~CFrame()

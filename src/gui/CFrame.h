@@ -64,6 +64,8 @@ public:
     AEffGUIEditor* getEditor() const { return pEditor; }
     void* getSystemWindow() const { return pSystemWindow; } // the parent window given
     CPlatformWindow* getPlatformWindow() const { return platformWindow; }
+    // The system refused a window in the parent given: the frame has no window and is not shown.
+    bool hasWindowFailed() const { return windowFailed; }
 
     bool isTypeOf(const char* className) const override;
 
@@ -76,6 +78,7 @@ private:
     AEffGUIEditor* pEditor;
     void* pSystemWindow;
     CPlatformWindow* platformWindow = nullptr;
+    bool windowFailed = false;
     CPixelBuffer picture;
     bool drawnOnce = false;
     std::vector<CView*> views;

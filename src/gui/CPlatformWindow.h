@@ -18,8 +18,9 @@ public:
     virtual void* getSystemHandle() const = 0;
 
     // A child window of parent showing the frame; null when there is no parent or no display,
-    // and the frame then lives in memory only.
-    static CPlatformWindow* create(CFrame* frame, void* parent);
+    // and the frame then lives in memory only. Null with *failed set when the system refused the
+    // window (the parent is not a window, or went away while the child was made).
+    static CPlatformWindow* create(CFrame* frame, void* parent, bool* failed);
 };
 
 } // namespace VSTGUI

@@ -1,6 +1,9 @@
 // Shared ownership for pictures and views: whoever keeps a pointer calls remember, and gives it
-// back with forget; the last forget deletes the object. Used on the user-interface thread only.
+// back with forget; the last forget deletes the object. The count is atomic: pictures are shared
+// by the editors of every instance, which hosts may drive from different threads.
 #pragma once
+
+#include <atomic>
 
 namespace VSTGUI {
 
@@ -11,16 +14,17 @@ public:
     CReferenceCounter& operator=(const CReferenceCounter&) = delete;
     virtual ~CReferenceCounter() = default;
 
-    virtual void remember() { ++nbReference; }
+    virtual void remember() { nbReference.fetch_add(1, std::memory_order_relaxed); }
     virtual void forget()
     {
-        if (--nbReference == 0)
+        // The last holder must see every other holder's writes before it deletes.
+        if (nbReference.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
     }
-    int getNbReference() const { return nbReference; }
+    int getNbReference() const { return nbReference.load(std::memory_order_relaxed); }
 
 private:
-    int nbReference = 1; // the creator's reference
+    std::atomic<int> nbReference{1}; // the creator's reference
 };
 
 } // namespace VSTGUI

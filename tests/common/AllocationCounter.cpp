@@ -3,13 +3,24 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <malloc.h> // _msize on Windows, malloc_usable_size elsewhere
 
 namespace {
 
 std::atomic<long> allocationCount{0};
 std::atomic<long> liveCount{0};
+std::atomic<long> liveByteCount{0};
 std::atomic<long> failCountdown{-1};
 thread_local long threadCount = 0;
+
+long sizeOf(void* p)
+{
+#if defined(_WIN32)
+    return static_cast<long>(_msize(p));
+#else
+    return static_cast<long>(malloc_usable_size(p));
+#endif
+}
 
 void* allocate(std::size_t bytes)
 {
@@ -26,6 +37,7 @@ void* allocate(std::size_t bytes)
     }
     ++allocationCount;
     ++liveCount;
+    liveByteCount += sizeOf(p);
     ++threadCount;
     return p;
 }
@@ -34,6 +46,7 @@ void release(void* p) noexcept
 {
     if (p != nullptr) {
         --liveCount;
+        liveByteCount -= sizeOf(p);
         std::free(p);
     }
 }
@@ -53,6 +66,11 @@ long AllocationCounter::allocationsOnThisThread()
 long AllocationCounter::live()
 {
     return liveCount;
+}
+
+long AllocationCounter::liveBytes()
+{
+    return liveByteCount;
 }
 
 void AllocationCounter::failAfter(long count)

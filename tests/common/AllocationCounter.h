@@ -12,6 +12,8 @@ public:
     static long allocationsOnThisThread();
     // Blocks from operator new not yet given back.
     static long live();
+    // Their bytes, as the allocator holds them (usable size, at least what was asked for).
+    static long liveBytes();
     // The next `count` allocations succeed and the one after throws std::bad_alloc;
     // a negative count switches failing off.
     static void failAfter(long count);

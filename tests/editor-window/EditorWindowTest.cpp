@@ -239,4 +239,36 @@ TEST_F(EditorWindowTest, CloseAndReopenInTheSameWindow)
     EXPECT_TRUE(screenMatches());
 }
 
+// A parent that is not a window, or one destroyed under the open editor: the open answers 0,
+// idle and close stay harmless, and a later open in a good window works.
+TEST_F(EditorWindowTest, BadOrDestroyedParentsLeaveTheEditorWorking)
+{
+    host.dispatch(effEditClose);
+    pump(2);
+    HWND gone = CreateWindowExA(0, "ZvEditorTestHost", "gone", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(gone, nullptr);
+    DestroyWindow(gone);
+    EXPECT_EQ(host.dispatch(effEditOpen, 0, 0, gone), 0);
+    pump(2);
+    host.dispatch(effEditClose);
+
+    HWND doomed = CreateWindowExA(0, "ZvEditorTestHost", "doomed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 350,
+                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(doomed, nullptr);
+    ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, doomed), 1);
+    pump(5);
+    DestroyWindow(doomed); // the editor's child goes with it
+    host.setParameter(4, 0.2f);
+    pump(5);
+    host.dispatch(effEditClose);
+
+    host.setParameter(5, 0.9f);
+    ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, window), 1);
+    child = GetWindow(window, GW_CHILD);
+    ASSERT_NE(child, nullptr);
+    pump(20);
+    EXPECT_TRUE(screenMatches());
+}
+
 } // namespace

@@ -5,8 +5,9 @@
 
 namespace VSTGUI {
 
-CPlatformWindow* CPlatformWindow::create(CFrame*, void*)
+CPlatformWindow* CPlatformWindow::create(CFrame*, void*, bool* failed)
 {
+    *failed = false;
     return nullptr;
 }
 

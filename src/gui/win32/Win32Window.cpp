@@ -10,11 +10,14 @@
 #include <windowsx.h>
 
 #include <cstdio>
+#include <mutex>
 
 namespace VSTGUI {
 
 namespace {
 
+// Frames of editors on different threads register and unregister the class under this lock.
+std::mutex classLock;
 int registeredFrames = 0;
 char className[64];
 
@@ -228,6 +231,7 @@ HINSTANCE moduleInstance()
 // window procedure rather than finding the old one.
 bool registerClass()
 {
+    std::lock_guard<std::mutex> guard(classLock);
     if (registeredFrames++ > 0)
         return true;
     std::snprintf(className, sizeof(className), "VSTGUIFrame%p", static_cast<void*>(moduleInstance()));
@@ -247,6 +251,7 @@ bool registerClass()
 
 void unregisterClass()
 {
+    std::lock_guard<std::mutex> guard(classLock);
     if (--registeredFrames == 0)
         UnregisterClassA(className, moduleInstance());
 }
@@ -265,16 +270,22 @@ Win32Window::~Win32Window()
 
 } // namespace
 
-CPlatformWindow* CPlatformWindow::create(CFrame* frame, void* parent)
+CPlatformWindow* CPlatformWindow::create(CFrame* frame, void* parent, bool* failed)
 {
-    if (parent == nullptr || !registerClass())
+    *failed = false;
+    if (parent == nullptr)
         return nullptr;
+    if (!IsWindow(static_cast<HWND>(parent)) || !registerClass()) {
+        *failed = true;
+        return nullptr;
+    }
     const CRect& size = frame->getViewSize();
     HWND window =
         CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, size.left, size.top, size.width(),
                         size.height(), static_cast<HWND>(parent), nullptr, moduleInstance(), nullptr);
     if (window == nullptr) {
         unregisterClass();
+        *failed = true;
         return nullptr;
     }
     Win32Window* platformWindow = new Win32Window(frame, window);

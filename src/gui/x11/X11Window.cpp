@@ -1,10 +1,18 @@
 // The frame's window on Linux: a child window of the X11 window the host passes to open, on a
-// display connection of the toolkit's own. It shows the frame's picture with XPutImage and turns
-// pointer, wheel and key events into calls on the frame; the host's editor idle pumps the
-// connection (dispatchOneMessage). Keys arrive when the host gives the window the focus, or
-// through the host's key requests; the editor does not take the focus itself, since a focus
-// request on a window that is not viewable is an X error, and Xlib's default handler ends the
-// host. Without a parent or a display the frame stays in memory only.
+// display connection of its own. It shows the frame's picture with XPutImage and turns pointer,
+// wheel and key events into calls on the frame; the host's editor idle pumps the connections of
+// the windows made on the calling thread (dispatchOneMessage). Keys arrive when the host gives
+// the window the focus, or through the host's key requests; the editor does not take the focus
+// itself. Without a parent or a display the frame stays in memory only.
+//
+// X errors never reach Xlib's default handler, which would end the host: every X call of the
+// editor runs in an XSection, which installs an error handler that records the errors of the
+// calling thread, syncs the connection so that every error of those calls has arrived, and puts
+// the previous handler back. Errors of the host's own calls on other threads, which may arrive
+// while a section is open, go on to the handler the host had. XSetErrorHandler is one setting
+// for the process, so the sections of all editors are serialised by one lock, taken on editor
+// threads only. A window of its own connection per frame keeps the events of an editor with the
+// thread that drives it: editors of different instances may run on different threads.
 #include "CFrame.h"
 #include "CPlatformWindow.h"
 #include "GuiSystem.h"
@@ -14,9 +22,12 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace VSTGUI {
@@ -25,8 +36,72 @@ namespace {
 
 class X11Window;
 
-Display* display = nullptr;
+// Serialises the editor's X calls and guards `windows`.
+std::recursive_mutex xLock;
 std::vector<X11Window*> windows;
+
+// Error handling of the open sections. A section nests inside another only on the same thread.
+int sectionDepth = 0;                          // under xLock
+XErrorHandler hostHandler = nullptr;           // under xLock: the handler before the outermost section
+std::atomic<XErrorHandler> forwardTo{nullptr}; // the same, for the host's threads; set once, never null again
+thread_local int sectionsOnThisThread = 0;
+thread_local unsigned long errorsOnThisThread = 0;
+
+int recordError(Display* display, XErrorEvent* error)
+{
+    // An error arrives on the thread that reads its connection: inside a section, one of ours.
+    if (sectionsOnThisThread > 0) {
+        ++errorsOnThisThread;
+        return 0;
+    }
+    // Another thread's error (the host's own calls) while a section is open: the host's handler.
+    // forwardTo is stored right after the first section installed this handler and never
+    // cleared, so this wait is over at once; XSetErrorHandler never returns null.
+    XErrorHandler host;
+    while ((host = forwardTo.load()) == nullptr)
+        std::this_thread::yield();
+    return host != recordError ? host(display, error) : 0;
+}
+
+class XSection {
+public:
+    explicit XSection(Display* display) : display(display), guard(xLock)
+    {
+        if (sectionDepth++ == 0) {
+            hostHandler = XSetErrorHandler(recordError);
+            forwardTo.store(hostHandler);
+        }
+        ++sectionsOnThisThread;
+        errorsAtStart = errorsOnThisThread;
+    }
+    ~XSection() { end(); }
+
+    // Waits until the server has answered every call of the section; true when none failed.
+    bool end()
+    {
+        if (!ended) {
+            ended = true;
+            if (display != nullptr)
+                XSync(display, False);
+            clean = errorsOnThisThread == errorsAtStart;
+            --sectionsOnThisThread;
+            if (--sectionDepth == 0) {
+                // A host that set a handler of its own meanwhile keeps it.
+                XErrorHandler current = XSetErrorHandler(hostHandler);
+                if (current != recordError)
+                    XSetErrorHandler(current);
+            }
+        }
+        return clean;
+    }
+
+private:
+    Display* display;
+    std::lock_guard<std::recursive_mutex> guard;
+    unsigned long errorsAtStart = 0;
+    bool ended = false;
+    bool clean = true;
+};
 
 long buttonsOf(unsigned int state)
 {
@@ -119,29 +194,37 @@ VstKeyCode keyCodeOf(XKeyEvent& event)
 
 class X11Window : public CPlatformWindow {
 public:
-    X11Window(CFrame* frame, Window window);
+    // Takes over the connection and the window made on it; ready() tells whether it can be shown.
+    X11Window(CFrame* frame, Display* display, Window window);
     ~X11Window() override;
+
+    bool ready() const { return readyToShow; }
 
     void invalidRect(const CRect& rect) override
     {
+        XSection section(display);
         present(rect);
-        XFlush(display);
+        if (!section.end())
+            window = 0; // gone with the host's window: nothing more to show
     }
     void* getSystemHandle() const override { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
 
     void handle(XEvent& event);
-    // Copies that part of the frame's picture into the window.
-    void present(const CRect& rect);
 
     CFrame* frame;
+    Display* display;
     Window window;
+    std::thread::id owner; // the thread whose idle pumps this window's connection
 
 private:
+    // Copies that part of the frame's picture into the window; inside a section.
+    void present(const CRect& rect);
     std::uint32_t pixelValue(std::uint32_t argb) const;
 
     GC gc = nullptr;
     XImage* image = nullptr;
     bool directPixels = false; // the server's pixels are our 0x00RRGGBB words
+    bool readyToShow = false;
 };
 
 int shiftOf(unsigned long mask)
@@ -154,10 +237,16 @@ int shiftOf(unsigned long mask)
     return shift;
 }
 
-X11Window::X11Window(CFrame* frame, Window window) : frame(frame), window(window)
+X11Window::X11Window(CFrame* frame, Display* display, Window window)
+    : frame(frame), display(display), window(window), owner(std::this_thread::get_id())
 {
+    XSection section(display);
+    XSelectInput(display, window,
+                 ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask
+                     | StructureNotifyMask);
     XWindowAttributes attributes;
-    XGetWindowAttributes(display, window, &attributes);
+    if (XGetWindowAttributes(display, window, &attributes) == 0)
+        return; // the window is already gone (its parent was destroyed)
     int width = frame->getViewSize().width(), height = frame->getViewSize().height();
     image = XCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0, nullptr,
                          static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
@@ -167,35 +256,29 @@ X11Window::X11Window(CFrame* frame, Window window) : frame(frame), window(window
                        && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
     }
     gc = XCreateGC(display, window, 0, nullptr);
-}
-
-int ignoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
+    XMapWindow(display, window);
+    readyToShow = section.end() && image != nullptr && image->data != nullptr;
+    std::lock_guard<std::recursive_mutex> guard(xLock);
+    windows.push_back(this);
 }
 
 X11Window::~X11Window()
 {
-    if (image != nullptr)
-        XDestroyImage(image); // frees the pixel copy too
-    if (gc != nullptr)
-        XFreeGC(display, gc);
-    if (window != 0) {
-        // The host may have destroyed its window, and ours with it, before it closed the editor:
-        // Xlib's default handler would end the process over that BadWindow.
-        XErrorHandler previous = XSetErrorHandler(ignoreErrors);
-        XDestroyWindow(display, window);
-        XSync(display, False);
-        XSetErrorHandler(previous);
-    }
+    std::lock_guard<std::recursive_mutex> guard(xLock);
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
-    // The connection lives while frames do; its events belong to nobody once the last is gone.
-    if (windows.empty()) {
-        XCloseDisplay(display);
-        display = nullptr;
-    } else {
-        XFlush(display);
+    {
+        // The host may have destroyed its window, and ours with it, before it closed the editor:
+        // the errors of these calls are the section's.
+        XSection section(display);
+        if (image != nullptr)
+            XDestroyImage(image); // frees the pixel copy too
+        if (gc != nullptr)
+            XFreeGC(display, gc);
+        if (window != 0)
+            XDestroyWindow(display, window);
     }
+    XSection closing(nullptr); // XCloseDisplay syncs: its errors are trapped too
+    XCloseDisplay(display);
 }
 
 std::uint32_t X11Window::pixelValue(std::uint32_t argb) const
@@ -241,8 +324,7 @@ void X11Window::handle(XEvent& event)
     switch (event.type) {
     case Expose: {
         const XExposeEvent& e = event.xexpose;
-        present(CRect(e.x, e.y, e.x + e.width, e.y + e.height));
-        XFlush(display);
+        invalidRect(CRect(e.x, e.y, e.x + e.width, e.y + e.height));
         break;
     }
     case ButtonPress: {
@@ -284,64 +366,95 @@ void X11Window::handle(XEvent& event)
     }
 }
 
-X11Window* windowOf(Window id)
+// One waiting event of a window made on this thread, taken off its connection; null when none.
+X11Window* takeEvent(XEvent& event, int type)
 {
-    for (X11Window* w : windows)
-        if (w->window == id)
+    std::lock_guard<std::recursive_mutex> guard(xLock);
+    std::thread::id self = std::this_thread::get_id();
+    for (X11Window* w : windows) {
+        if (w->owner != self)
+            continue;
+        XSection section(w->display);
+        bool taken = false;
+        if (type == 0) {
+            if (XPending(w->display) > 0) {
+                XNextEvent(w->display, &event);
+                taken = true;
+            }
+        } else {
+            taken = XCheckTypedEvent(w->display, type, &event) == True;
+        }
+        if (taken)
             return w;
+    }
     return nullptr;
 }
 
-bool route(XEvent& event)
+// Handled outside the lock: the frame's handling may draw (another section), run the host's idle
+// or even close the editor, which deletes the window.
+bool route(X11Window* target, XEvent& event)
 {
-    if (X11Window* target = windowOf(event.xany.window))
+    if (target == nullptr)
+        return false;
+    if (event.xany.window == target->window || event.type == DestroyNotify)
         target->handle(event);
     return true;
 }
 
 } // namespace
 
-CPlatformWindow* CPlatformWindow::create(CFrame* frame, void* parent)
+CPlatformWindow* CPlatformWindow::create(CFrame* frame, void* parent, bool* failed)
 {
+    *failed = false;
     if (parent == nullptr)
         return nullptr;
-    if (display == nullptr)
+    Display* display = nullptr;
+    {
+        XSection opening(nullptr);
         display = XOpenDisplay(nullptr);
+    }
     if (display == nullptr)
-        return nullptr;
+        return nullptr; // no display: the frame lives in memory only
     const CRect& size = frame->getViewSize();
-    Window id =
-        XCreateSimpleWindow(display, static_cast<Window>(reinterpret_cast<std::uintptr_t>(parent)), size.left, size.top,
-                            static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height()), 0, 0, 0);
-    if (id == 0)
-        return nullptr;
-    XSelectInput(display, id,
-                 ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask
-                     | StructureNotifyMask);
-    X11Window* created = new X11Window(frame, id);
-    windows.push_back(created);
-    XMapWindow(display, id);
-    XFlush(display);
-    return created;
+    Window id = 0;
+    bool made = false;
+    {
+        XSection section(display);
+        id = XCreateSimpleWindow(display, static_cast<Window>(reinterpret_cast<std::uintptr_t>(parent)), size.left,
+                                 size.top, static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height()), 0,
+                                 0, 0);
+        made = section.end() && id != 0;
+    }
+    if (made) {
+        X11Window* created = new X11Window(frame, display, id);
+        if (created->ready())
+            return created;
+        delete created; // closes the connection
+    } else {
+        {
+            XSection section(display);
+            if (id != 0)
+                XDestroyWindow(display, id);
+        }
+        XSection closing(nullptr);
+        XCloseDisplay(display);
+    }
+    *failed = true;
+    return nullptr;
 }
 
 bool dispatchOneMessage()
 {
-    if (display == nullptr || XPending(display) == 0)
-        return false;
     XEvent event;
-    XNextEvent(display, &event);
-    return route(event);
+    X11Window* target = takeEvent(event, 0);
+    return route(target, event);
 }
 
 bool dispatchOnePaintMessage()
 {
-    if (display == nullptr)
-        return false;
     XEvent event;
-    if (!XCheckTypedEvent(display, Expose, &event))
-        return false;
-    return route(event);
+    X11Window* target = takeEvent(event, Expose);
+    return route(target, event);
 }
 
 } // namespace VSTGUI
