@@ -19,10 +19,12 @@ namespace {
 
 constexpr int kPrograms = 16;
 
-// The state is the plug-in's bank chunk, byte for byte. Bypass is no part of the plug-in, yet
-// hosts expect it back with the state: while it is on, these eight bytes follow the chunk. The
-// plug-in's chunk reader stops at the chunk's own end, so they never reach it.
-constexpr char kBypassTrailer[8] = {'Z', 'v', 'B', 'y', 'p', 'a', 's', 's'};
+// The state is the plug-in's bank chunk, byte for byte. The current program and bypass are no
+// part of the bank, yet a host restores nothing else: unless they are program 0 and off, these
+// eight bytes follow the chunk ("ZvSt", program, bypass, two zero bytes). The plug-in's chunk
+// reader stops at the chunk's own end, so they never reach it.
+constexpr char kStateTag[4] = {'Z', 'v', 'S', 't'};
+constexpr std::size_t kTrailerSize = 8;
 
 // The callback has only the plug-in's AEffect to go by: while the plug-in is being built its
 // record does not yet point back at us, so the adapter under construction is kept here.
@@ -265,12 +267,19 @@ tresult Vst3Effect::readChunk(IBStream* state)
     if (bytes.empty())
         return kResultFalse;
     std::size_t size = bytes.size();
-    bool bypassed =
-        size > sizeof(kBypassTrailer)
-        && std::memcmp(bytes.data() + size - sizeof(kBypassTrailer), kBypassTrailer, sizeof(kBypassTrailer)) == 0;
-    if (bypassed)
-        size -= sizeof(kBypassTrailer);
+    int program = 0;
+    bool bypassed = false;
+    if (size > kTrailerSize && std::memcmp(bytes.data() + size - kTrailerSize, kStateTag, sizeof(kStateTag)) == 0) {
+        const char* trailer = bytes.data() + size - kTrailerSize;
+        program = static_cast<unsigned char>(trailer[4]);
+        bypassed = trailer[5] != 0;
+        size -= kTrailerSize;
+    }
     bypass.store(bypassed, std::memory_order_relaxed);
+    // The bank is read on its program, as a VST 2.4 host selects the program it kept and sets
+    // the chunk.
+    if (program < kPrograms && program != plugin->getProgram())
+        plugin->setProgram(program);
     plugin->setChunk(bytes.data(), static_cast<VstInt32>(size), false);
     return kResultOk;
 }
@@ -291,9 +300,17 @@ tresult VST3_API Vst3Effect::getState(IBStream* state)
     int32 written = 0;
     if (state->write(data, size, &written) != kResultOk || written != size)
         return kResultFalse;
-    if (bypass.load(std::memory_order_relaxed)) {
-        char trailer[sizeof(kBypassTrailer)];
-        std::memcpy(trailer, kBypassTrailer, sizeof(trailer));
+    int program = plugin->getProgram();
+    bool bypassed = bypass.load(std::memory_order_relaxed);
+    if (program != 0 || bypassed) {
+        char trailer[kTrailerSize] = {kStateTag[0],
+                                      kStateTag[1],
+                                      kStateTag[2],
+                                      kStateTag[3],
+                                      static_cast<char>(program),
+                                      static_cast<char>(bypassed ? 1 : 0),
+                                      0,
+                                      0};
         if (state->write(trailer, sizeof(trailer), &written) != kResultOk || written != sizeof(trailer))
             return kResultFalse;
     }
@@ -651,9 +668,25 @@ tresult VST3_API Vst3Effect::getParamValueByString(ParamID id, TChar* string, Pa
     double value = std::strtod(text, &end);
     if (end == text || !std::isfinite(value))
         return kResultFalse;
-    if (isCcParam(id))
-        value /= 127.0;
-    valueNormalized = quantise(id, value);
+    if (isCcParam(id)) {
+        valueNormalized = quantise(id, value / 127.0);
+        return kResultOk;
+    }
+    // The display cuts digits off rather than rounding: a text stands for the values from it up
+    // to the next step of its last digit. Take the middle of that step when the text itself
+    // would show as less.
+    float parsed = quantise(id, value);
+    char shown[64];
+    AudioEffect::float2string(parsed, shown, kVstMaxParamStrLen);
+    if (std::strcmp(shown, text) != 0) {
+        const char* point = std::strchr(text, '.');
+        int digits = point ? static_cast<int>(std::strspn(point + 1, "0123456789")) : 0;
+        float middle = quantise(id, value + 0.5 * std::pow(10.0, -digits));
+        AudioEffect::float2string(middle, shown, kVstMaxParamStrLen);
+        if (std::strcmp(shown, text) == 0)
+            parsed = middle;
+    }
+    valueNormalized = parsed;
     return kResultOk;
 }
 
