@@ -1,4 +1,4 @@
-// A VST 3 host for tests: loads a module through its entry functions and factory, and provides
+// A VST 3 host for tests and tools: loads a module through its entry functions and factory, and provides
 // the host's side of the interface (streams, parameter changes, a component handler that records
 // what the plug-in sends, a frame with a run loop whose timers the test fires).
 #pragma once
@@ -44,6 +44,8 @@ public:
 
     // The module built beside the running program.
     static std::string defaultPath();
+    // A bundle folder's module for this platform (a module's own path is kept as it is).
+    static std::string moduleOf(const std::string& path);
 
 private:
     PluginLibrary library;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 using namespace vst3;
 
@@ -55,6 +56,20 @@ std::string Vst3Module::error() const
 std::string Vst3Module::defaultPath()
 {
     return PluginLibrary::programFolder() + ZV_VST3_MODULE;
+}
+
+std::string Vst3Module::moduleOf(const std::string& path)
+{
+    std::error_code failed;
+    if (!std::filesystem::is_directory(std::filesystem::u8path(path), failed))
+        return path;
+    // Inside the bundle: Contents/<architecture>/<name>.<extension> of this build.
+    std::string inside = ZV_VST3_MODULE;
+    inside = inside.substr(inside.find('/') + 1);
+    std::string folder = path;
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    return folder + "/" + inside;
 }
 
 tresult VST3_API MemoryStream::read(void* buffer, int32 numBytes, int32* numBytesRead)
