@@ -515,9 +515,17 @@ tresult VST3_API Vst3Effect::process(ProcessData& data)
                      && data.inputs[0].channelBuffers32[0] && data.inputs[0].channelBuffers32[1]
                      && data.outputs[0].channelBuffers32[0] && data.outputs[0].channelBuffers32[1] && maxBlock > 0;
     if (!haveAudio || data.symbolicSampleSize != kSample32) {
-        // A flush of parameters only (or a block we cannot process): apply the changes.
+        // A flush of parameters only (or a block we cannot process): apply the changes, and
+        // leave silence rather than whatever the host's buffers held.
         for (int i = 0; i < changeCount; ++i)
             applyChange(changes[i].id, changes[i].value);
+        for (int32 bus = 0; data.outputs && bus < data.numOutputs; ++bus) {
+            AudioBusBuffers& out = data.outputs[bus];
+            for (int32 ch = 0; out.channelBuffers32 && ch < out.numChannels; ++ch)
+                if (out.channelBuffers32[ch] && frames > 0)
+                    std::memset(out.channelBuffers32[ch], 0, sizeof(float) * static_cast<std::size_t>(frames));
+            out.silenceFlags = out.numChannels >= 64 ? ~uint64(0) : (uint64(1) << out.numChannels) - 1;
+        }
         block = nullptr;
         processing = nullptr;
         return kResultOk;
