@@ -421,29 +421,24 @@ void Vst3Effect::runSlice(float** inputs, float** outputs, int32 start, int32 en
             if (++delayPos == kDelay)
                 delayPos = 0;
         }
-        // The controller events of this slice, at their frames within it.
-        VstEvent* pointers[kMaxMidi];
-        int count = 0;
+        // The controller events of this slice, at their frames within it (the record a VST 2.4
+        // host hands over, with room for all of them).
+        struct {
+            VstInt32 numEvents;
+            VstIntPtr reserved;
+            VstEvent* events[kMaxMidi];
+        } list;
+        list.numEvents = 0;
+        list.reserved = 0;
         for (int i = 0; i < midiCount; ++i)
             if (midi[i].deltaFrames >= start && midi[i].deltaFrames < start + frames) {
-                pointers[count] = reinterpret_cast<VstEvent*>(&midi[i]);
-                ++count;
+                midi[i].deltaFrames -= start;
+                list.events[list.numEvents++] = reinterpret_cast<VstEvent*>(&midi[i]);
             }
-        if (count > 0) {
-            struct {
-                VstInt32 numEvents;
-                VstIntPtr reserved;
-                VstEvent* events[kMaxMidi];
-            } list;
-            list.numEvents = count;
-            list.reserved = 0;
-            for (int i = 0; i < count; ++i) {
-                list.events[i] = pointers[i];
-                reinterpret_cast<VstMidiEvent*>(pointers[i])->deltaFrames -= start;
-            }
+        if (list.numEvents > 0) {
             plugin->processEvents(reinterpret_cast<VstEvents*>(&list));
-            for (int i = 0; i < count; ++i)
-                reinterpret_cast<VstMidiEvent*>(pointers[i])->deltaFrames = -1; // used
+            for (int i = 0; i < list.numEvents; ++i)
+                reinterpret_cast<VstMidiEvent*>(list.events[i])->deltaFrames = -1; // delivered
         }
         float* in[2] = {inputs[0] + start, inputs[1] + start};
         float* out[2] = {outputs[0] + start, outputs[1] + start};
@@ -488,7 +483,13 @@ tresult VST3_API Vst3Effect::process(ProcessData& data)
                                                                     std::memory_order_relaxed);
                     if (midiCount == kMaxMidi)
                         continue;
-                    VstMidiEvent& event = midi[midiCount++];
+                    // In offset order, as a host delivers events; equal offsets keep their order.
+                    int at = midiCount++;
+                    while (at > 0 && midi[at - 1].deltaFrames > offset) {
+                        midi[at] = midi[at - 1];
+                        --at;
+                    }
+                    VstMidiEvent& event = midi[at];
                     std::memset(&event, 0, sizeof(event));
                     event.type = kVstMidiType;
                     event.byteSize = sizeof(VstMidiEvent);

@@ -190,6 +190,15 @@ TEST_F(Vst3Test, MidiControllersReachThePluginsMidiPathThroughTheirProxies)
             VstMidiEvent event = controlChange(19, 20, 100);
             sendVst2Event(host, event);
         }
+        if (b == 4) {
+            // Two controllers in one block, in time order as a VST 2.4 host sends them.
+            VstMidiEvent first = controlChange(10, 115, 50), second = controlChange(7, 38, 400);
+            VstEvents events = {};
+            events.numEvents = 2;
+            events.events[0] = reinterpret_cast<VstEvent*>(&first);
+            events.events[1] = reinterpret_cast<VstEvent*>(&second);
+            host.dispatch(effProcessEvents, 0, 0, &events);
+        }
         if (b == 6) {
             VstMidiEvent event = controlChange(7, 127, 300);
             sendVst2Event(host, event);
@@ -198,7 +207,12 @@ TEST_F(Vst3Test, MidiControllersReachThePluginsMidiPathThroughTheirProxies)
     }
     std::deque<ParamChanges> sent;
     Stereo got = renderVst3(plugin, in, blocks,
-                            {{2, proxy, 100, 20.0 / 127.0}, {6, vst3ids::kFirstMidiCcParam + 7, 300, 1.0}}, &sent);
+                            {{2, proxy, 100, 20.0 / 127.0},
+                             // the later one first: the proxies' queues come in any order
+                             {4, vst3ids::kFirstMidiCcParam + 7, 400, 38.0 / 127.0},
+                             {4, vst3ids::kFirstMidiCcParam + 10, 50, 115.0 / 127.0},
+                             {6, vst3ids::kFirstMidiCcParam + 7, 300, 1.0}},
+                            &sent);
     EXPECT_EQ(firstDifference(got, expected), -1);
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(plugin.controller->getParamNormalized(i), host.getParameter(i)) << i;
