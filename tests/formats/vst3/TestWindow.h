@@ -18,6 +18,8 @@ public:
     bool hasChild();
     // The host's own message handling between idle calls.
     void pump();
+    // A left-button drag in the child window from (x, y) straight up by `up` pixels, in steps.
+    void dragUp(int x, int y, int up);
     // The child window's pixels as 0xFFRRGGBB, row by row; empty without a child.
     std::vector<std::uint32_t> captureChild();
 

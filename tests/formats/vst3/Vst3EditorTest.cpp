@@ -66,6 +66,32 @@ TEST(Vst3EditorTest, ViewInTheHostsWindowShowsTheVst2EditorsPixels)
     // Not a blank window compared with another: the picture has its many colours.
     EXPECT_GT(std::set<std::uint32_t>(shown.begin(), shown.end()).size(), 50u);
 
+    // A drag up on the Sens knob, in both: the VST 3 host hears one gesture through its
+    // component handler, and both editors end on the same value.
+    plugin.handler.take();
+    host.takeCalls();
+    vst2Window.dragUp(52, 68, 100);
+    vst3Window.dragUp(52, 68, 100);
+    for (int round = 0; round < 40; ++round) {
+        host.dispatch(effEditIdle);
+        frame.fireTimers();
+        vst2Window.pump();
+        vst3Window.pump();
+    }
+    std::vector<HandlerCall> calls = plugin.handler.take();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front().kind, 'b');
+    EXPECT_EQ(calls.back().kind, 'e');
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].id, 4u) << i;
+        if (i > 0 && i + 1 < calls.size()) {
+            EXPECT_EQ(calls[i].kind, 'p') << i;
+        }
+    }
+    EXPECT_GT(plugin.controller->getParamNormalized(4), 0.8);
+    EXPECT_EQ(plugin.controller->getParamNormalized(4), host.getParameter(4));
+    EXPECT_EQ(calls[calls.size() - 2].value, host.getParameter(4));
+
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_TRUE(frame.timers.empty());
     vst3Window.pump();

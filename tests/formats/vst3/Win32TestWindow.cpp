@@ -65,6 +65,18 @@ void TestWindow::pump()
     }
 }
 
+void TestWindow::dragUp(int x, int y, int up)
+{
+    HWND child = GetWindow(static_cast<HWND>(handle), GW_CHILD);
+    SendMessageA(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    for (int step = 1; step <= 10; ++step) {
+        PostMessageA(child, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y - up * step / 10));
+        pump();
+    }
+    PostMessageA(child, WM_LBUTTONUP, 0, MAKELPARAM(x, y - up));
+    pump();
+}
+
 std::vector<std::uint32_t> TestWindow::captureChild()
 {
     std::vector<std::uint32_t> pixels;

@@ -68,6 +68,36 @@ void TestWindow::pump()
     XSync(display(), False);
 }
 
+void TestWindow::dragUp(int x, int y, int up)
+{
+    Window child = childOf(static_cast<Window>(reinterpret_cast<std::uintptr_t>(handle)));
+    auto send = [&](int type, int atY, unsigned state, unsigned button) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = display();
+        event.xbutton.window = child;
+        event.xbutton.root = DefaultRootWindow(display());
+        event.xbutton.x = x;
+        event.xbutton.y = atY;
+        event.xbutton.state = state;
+        event.xbutton.button = button;
+        event.xbutton.same_screen = True;
+        long mask = type == ButtonPress     ? ButtonPressMask
+                    : type == ButtonRelease ? ButtonReleaseMask
+                                            : PointerMotionMask;
+        if (type == MotionNotify) {
+            event.xmotion.is_hint = NotifyNormal;
+            event.xmotion.state = state;
+        }
+        XSendEvent(display(), child, True, mask, &event);
+    };
+    send(ButtonPress, y, 0, Button1);
+    for (int step = 1; step <= 10; ++step)
+        send(MotionNotify, y - up * step / 10, Button1Mask, 0);
+    send(ButtonRelease, y - up, Button1Mask, Button1);
+    XSync(display(), False);
+}
+
 std::vector<std::uint32_t> TestWindow::captureChild()
 {
     std::vector<std::uint32_t> pixels;
