@@ -79,16 +79,18 @@ tresult VST3_API Vst3View::onWheel(float distance)
     return open && editor->onWheel(distance) ? kResultTrue : kResultFalse;
 }
 
+// VST 3's virtual key codes and modifier bits are those of the VST 2.4 key requests, in the same
+// order: the editor gets them as a VST 2.4 host's effEditKeyDown would give them.
 tresult VST3_API Vst3View::onKeyDown(char16_t key, int16 keyCode, int16 modifiers)
 {
-    (void)keyCode, (void)modifiers;
-    return open && key < 128 && editor->onKeyDown(static_cast<VstInt32>(key), 0, 0) ? kResultTrue : kResultFalse;
+    return open && editor->onKeyDown(key < 128 ? static_cast<VstInt32>(key) : 0, keyCode, modifiers) ? kResultTrue
+                                                                                                     : kResultFalse;
 }
 
 tresult VST3_API Vst3View::onKeyUp(char16_t key, int16 keyCode, int16 modifiers)
 {
-    (void)keyCode, (void)modifiers;
-    return open && key < 128 && editor->onKeyUp(static_cast<VstInt32>(key), 0, 0) ? kResultTrue : kResultFalse;
+    return open && editor->onKeyUp(key < 128 ? static_cast<VstInt32>(key) : 0, keyCode, modifiers) ? kResultTrue
+                                                                                                   : kResultFalse;
 }
 
 void Vst3View::size(ViewRect& rect)

@@ -92,6 +92,15 @@ TEST(Vst3EditorTest, ViewInTheHostsWindowShowsTheVst2EditorsPixels)
     EXPECT_EQ(plugin.controller->getParamNormalized(4), host.getParameter(4));
     EXPECT_EQ(calls[calls.size() - 2].value, host.getParameter(4));
 
+    // A key: the view hands it on as the VST 2.4 key request does (VST 3's key codes are VST
+    // 2.4's: 14 is the down arrow), to the knob the drag left focused, in both editors alike.
+    const double dragged = plugin.controller->getParamNormalized(4);
+    const int down = 14;
+    EXPECT_EQ(view->onKeyDown(0, down, 0), kResultTrue);
+    EXPECT_EQ(host.dispatch(effEditKeyDown, 0, down, nullptr, 0.0f), 1);
+    EXPECT_LT(plugin.controller->getParamNormalized(4), dragged);
+    EXPECT_EQ(plugin.controller->getParamNormalized(4), host.getParameter(4));
+
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_TRUE(frame.timers.empty());
     vst3Window.pump();
