@@ -1,9 +1,10 @@
 #!/bin/sh
 # Checks the release archives as a user gets them. For each archive: it unpacks into an empty
-# folder and holds exactly the binary, the factory bank, the guide and the guide's pictures; the
+# folder and holds exactly the binary, the VST 3 bundle (its module and moduleinfo.json), the
+# factory bank, the guide and the guide's pictures; the
 # bank is the one built into the binary (resources/factory.fxb), byte for byte; the unpacked
-# binary loads through its entry point from there (natively for Linux, under wine for Windows)
-# and names itself, its vendor, its vendor version and its programs. Then the guide's sh examples
+# binary and the bundle load through their entry points from there (natively for Linux, under
+# wine for Windows) and name themselves, their vendor, version and programs. Then the guide's sh examples
 # run as written in an empty folder with the Linux tools on PATH and the unpacked plug-in loaded,
 # every tool reports the version the archives carry, and `./zv install DIR` installs the plug-in.
 # Usage: sh tests/package/check-packages.sh [DIST_DIR]   (default: dist/; `./zv test` runs it
@@ -46,7 +47,7 @@ pictures=$(sed -n 's/.*!\[[^]]*\](\([^)]*\)).*/\1/p' "$guide")
 [ -n "$pictures" ] || fail "the guide shows no pictures"
 
 # Unpacks an archive and checks what it holds. Sets `unpacked` to its folder.
-unpack() { # platform binary-name extension
+unpack() { # platform binary-name extension vst3-module
   name=MyZumvoce-$version-$1
   archive=$dist/$name.$3
   [ -f "$archive" ] || fail "$archive does not exist (./zv package writes it)"
@@ -56,6 +57,8 @@ unpack() { # platform binary-name extension
 
   {
     echo "$name/$2"
+    echo "$name/MyZumvoce.vst3/Contents/$4"
+    echo "$name/MyZumvoce.vst3/Contents/Resources/moduleinfo.json"
     echo "$name/MyZumvoce Factory.fxb"
     echo "$name/user-guide.md"
     for picture in $pictures; do echo "$name/$picture"; done
@@ -64,6 +67,8 @@ unpack() { # platform binary-name extension
   diff -u "$work/expected-$1" "$work/found-$1" >&2 ||
     fail "$archive holds other files than expected (- missing, + extra)"
 
+  grep -q '"Name": "MyZumvoce"' "$unpacked/$name/MyZumvoce.vst3/Contents/Resources/moduleinfo.json" ||
+    fail "the bundle's moduleinfo.json in $archive does not name MyZumvoce"
   cmp "$unpacked/$name/MyZumvoce Factory.fxb" "$bank" ||
     fail "the bank in $archive is not resources/factory.fxb"
   cmp "$unpacked/$name/user-guide.md" "$guide" || fail "the guide in $archive is not docs/user-guide.md"
@@ -84,6 +89,18 @@ check_identity() { # report-file path-given platform
   done
 }
 
+# What a VST 3 host sees of the bundle: zv-hostinfo's report.
+check_vst3_identity() { # report-file path-given platform
+  expect_line "$1" "plug-in   $2" "$3 VST 3"
+  expect_line "$1" "effect    MyZumvoce (VST 3, Audio Module Class)" "$3 VST 3"
+  expect_line "$1" "vendor    Velmor, version $version" "$3 VST 3"
+  expect_line "$1" "audio     1 in, 1 out, latency 125 samples, MIDI inputs 1" "$3 VST 3"
+  expect_line "$1" "16 programs:" "$3 VST 3"
+  for program in "0  Default" "1  LowTone" "2  HighTone" "3  Mix" "15  None"; do
+    grep -qE "^ +$program +Vol=" "$1" || fail_with "$1" "$3 VST 3: no program \"$program\" in the output above"
+  done
+}
+
 check_version() { # tool-name command...
   tool=$1
   shift
@@ -95,16 +112,21 @@ check_version() { # tool-name command...
 
 # ---- Linux ----
 linux_bin=$top/build/linux/bin
-unpack linux-x86_64 MyZumvoce.so tar.gz
+unpack linux-x86_64 MyZumvoce.so tar.gz x86_64-linux/MyZumvoce.so
 linux_plugin=$unpacked/MyZumvoce.so
 "$linux_bin/zv-hostinfo" "$linux_plugin" >"$work/linux.txt" 2>&1 ||
   fail_with "$work/linux.txt" "zv-hostinfo cannot load the Linux plug-in"
 check_identity "$work/linux.txt" "$linux_plugin" linux-x86_64
+"$linux_bin/zv-hostinfo" "$unpacked/MyZumvoce.vst3" >"$work/linux-vst3.txt" 2>&1 ||
+  fail_with "$work/linux-vst3.txt" "zv-hostinfo cannot load the Linux VST 3 bundle"
+check_vst3_identity "$work/linux-vst3.txt" "$unpacked/MyZumvoce.vst3" linux-x86_64
 echo "check-packages: linux-x86_64 archive: contents, bank and loading from the archive are right"
 
 # ---- Windows, under wine as the test command runs the Windows tests ----
 for arch in win32 win64; do
-  unpack "$arch" MyZumvoce.dll zip
+  module=x86_64-win/MyZumvoce.vst3
+  [ "$arch" = win64 ] || module=x86-win/MyZumvoce.vst3
+  unpack "$arch" MyZumvoce.dll zip "$module"
   prefix=$top/build/wine${arch#win}
   wine_prefixes="$wine_prefixes $prefix"
   report=$work/$arch.txt
@@ -119,10 +141,16 @@ for arch in win32 win64; do
       fail_with "$report.raw" "$arch: zv-hostinfo.exe exited with $?"
     tr -d '\r' <"$report.raw" >"$report"
     printf "%s\n" "$dll" >"$report.path"
+    bundle=$(winepath -w "$unpacked/MyZumvoce.vst3" | tr -d '\r')
+    wine "$top/build/$arch/bin/zv-hostinfo.exe" "$bundle" >"$report.vst3.raw" 2>&1 ||
+      fail_with "$report.vst3.raw" "$arch: zv-hostinfo.exe exited with $? on the VST 3 bundle"
+    tr -d '\r' <"$report.vst3.raw" >"$report.vst3"
+    printf "%s\n" "$bundle" >"$report.vst3.path"
     check_version zv-hostinfo wine "$top/build/$arch/bin/zv-hostinfo.exe"
   ) || fail "zv-hostinfo.exe under wine cannot load the $arch plug-in or report its version"
   # Judged by the report, since a crash under wine may still exit 0.
   check_identity "$report" "$(cat "$report.path")" "$arch"
+  check_vst3_identity "$report.vst3" "$(cat "$report.vst3.path")" "$arch"
   echo "check-packages: $arch archive: contents, bank and loading from the archive under wine are right"
 done
 
@@ -164,6 +192,11 @@ grep -qF "$target/MyZumvoce.ini" "$work/install.txt" ||
 "$linux_bin/zv-hostinfo" "$target/MyZumvoce.so" >"$work/installed.txt" 2>&1 ||
   fail_with "$work/installed.txt" "the installed plug-in does not load"
 check_identity "$work/installed.txt" "$target/MyZumvoce.so" "installed plug-in"
+cmp "$target/MyZumvoce.vst3/Contents/x86_64-linux/MyZumvoce.so" "$linux_bin/MyZumvoce.vst3/Contents/x86_64-linux/MyZumvoce.so" ||
+  fail "./zv install did not copy the VST 3 bundle into $target"
+"$linux_bin/zv-hostinfo" "$target/MyZumvoce.vst3" >"$work/installed-vst3.txt" 2>&1 ||
+  fail_with "$work/installed-vst3.txt" "the installed VST 3 bundle does not load"
+check_vst3_identity "$work/installed-vst3.txt" "$target/MyZumvoce.vst3" "installed plug-in"
 echo "check-packages: ./zv install puts a working plug-in into the folder given"
 
 echo "check-packages: all release archives are right ($version)"

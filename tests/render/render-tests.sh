@@ -56,6 +56,23 @@ use_fake() {
 }
 
 case "$name" in
+vst3_same_as_vst2)
+  # The VST 3 bundle beside the renderer, driven as a VST 3 host drives it, gives the VST 2.4
+  # binary's file byte for byte: program, parameter and control changes (controller 19 moves
+  # three parameters through the module's MIDI mapping) included.
+  bundle=$(dirname "$render")/MyZumvoce.vst3
+  [ -d "$bundle" ] || fail "no VST 3 bundle at $bundle"
+  run --program LowTone --set Mix=0.8 --cc 19=100@0.5s --cc 7=90@1s --block 300 -o vst2.wav
+  (
+    ZV_PLUGIN=$bundle
+    export ZV_PLUGIN
+    run --program LowTone --set Mix=0.8 --cc 19=100@0.5s --cc 7=90@1s --block 300 -o vst3.wav
+  ) || exit 1
+  grep -q "LowTone" stdout.txt stderr.txt || fail "the VST 3 run does not name the program"
+  cmp vst2.wav vst3.wav || fail "the VST 3 bundle renders otherwise than the VST 2.4 binary"
+  run --program LowTone --set Mix=0.8 --block 300 -o plain.wav
+  if cmp -s plain.wav vst3.wav; then fail "the control changes made no difference"; fi
+  ;;
 phrase_default)
   # The built-in phrase, written alone and through the plug-in at the default settings.
   run --write-phrase phrase.wav -o buzz.wav

@@ -2,6 +2,7 @@
 // identity, capabilities, parameters and programs.
 // Usage: zv-hostinfo [PLUGIN]   (default: the plug-in built beside this program)
 #include "TestHost.h"
+#include "Vst3Info.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,8 @@ void printUsage()
 {
     std::printf("usage: zv-hostinfo [PLUGIN]\n"
                 "Loads PLUGIN (default: the MyZumvoce binary beside this program) as a VST 2.4 host\n"
-                "does and prints its identity, parameters and programs.\n");
+                "does and prints its identity, parameters and programs. A PLUGIN whose name ends in\n"
+                ".vst3 (a VST 3 bundle folder or module) is loaded as a VST 3 host loads it.\n");
 }
 
 } // namespace
@@ -28,6 +30,11 @@ int main(int argc, char** argv)
         return 0;
     }
     std::string path = argc > 1 ? argv[1] : PluginLibrary::defaultPath();
+    std::string bare = path;
+    while (bare.size() > 1 && (bare.back() == '/' || bare.back() == '\\'))
+        bare.pop_back();
+    if (bare.size() > 5 && bare.compare(bare.size() - 5, 5, ".vst3") == 0)
+        return printVst3Info(bare);
     PluginLibrary library(path);
     if (!library.loaded()) {
         std::fprintf(stderr, "zv-hostinfo: cannot load %s: %s\n", path.c_str(), library.error().c_str());

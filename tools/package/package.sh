@@ -1,7 +1,8 @@
 #!/bin/sh
 # Writes the release archives from the Release builds in build/linux, build/win32 and build/win64:
 #   MyZumvoce-VERSION-win32.zip, MyZumvoce-VERSION-win64.zip, MyZumvoce-VERSION-linux-x86_64.tar.gz
-# Each holds one folder, MyZumvoce-VERSION-PLATFORM/, with the plug-in binary, the factory bank
+# Each holds one folder, MyZumvoce-VERSION-PLATFORM/, with the plug-in binary, the VST 3 bundle
+# MyZumvoce.vst3 (its Resources and the platform's module), the factory bank
 # ("MyZumvoce Factory.fxb", the bank built into the binary), the user guide and its pictures.
 # Usage: sh tools/package/package.sh [OUT_DIR]   (default: dist/ in the source tree)
 # `./zv package` builds the three presets first and then runs this.
@@ -35,16 +36,22 @@ out=$(cd "$out" && pwd)
 rm -rf "$stage"
 mkdir -p "$stage"
 
-# platform, binary, archive format
-for entry in "win32 build/win32/bin/MyZumvoce.dll zip" \
-             "win64 build/win64/bin/MyZumvoce.dll zip" \
-             "linux-x86_64 build/linux/bin/MyZumvoce.so tar.gz"; do
+# platform, binary, archive format, VST 3 module inside the bundle
+for entry in "win32 build/win32/bin/MyZumvoce.dll zip x86-win/MyZumvoce.vst3" \
+             "win64 build/win64/bin/MyZumvoce.dll zip x86_64-win/MyZumvoce.vst3" \
+             "linux-x86_64 build/linux/bin/MyZumvoce.so tar.gz x86_64-linux/MyZumvoce.so"; do
   set -- $entry
-  platform=$1 binary=$top/$2 format=$3
+  platform=$1 binary=$top/$2 format=$3 module=$4
+  bundle=$(dirname "$binary")/MyZumvoce.vst3
   [ -f "$binary" ] || fail "$2 is missing: build the $platform preset first (./zv package does)"
+  [ -f "$bundle/Contents/$module" ] && [ -f "$bundle/Contents/Resources/moduleinfo.json" ] ||
+    fail "the VST 3 bundle beside $2 is incomplete: build the $platform preset first (./zv package does)"
   name=MyZumvoce-$version-$platform
   mkdir "$stage/$name"
   cp "$binary" "$stage/$name/"
+  mkdir -p "$stage/$name/MyZumvoce.vst3/Contents/Resources" "$stage/$name/MyZumvoce.vst3/Contents/$(dirname "$module")"
+  cp "$bundle/Contents/Resources/moduleinfo.json" "$stage/$name/MyZumvoce.vst3/Contents/Resources/"
+  cp "$bundle/Contents/$module" "$stage/$name/MyZumvoce.vst3/Contents/$module"
   cp "$bank" "$stage/$name/MyZumvoce Factory.fxb"
   cp "$guide" "$stage/$name/"
   for picture in $pictures; do

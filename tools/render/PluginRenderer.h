@@ -1,8 +1,12 @@
 // One plug-in instance driven as an offline host drives it: load through VSTPluginMain, look up
-// parameters and programs by name, then configure, resume and process block by block.
+// parameters and programs by name, then configure, resume and process block by block. A path
+// ending in .vst3 (a VST 3 bundle or module) is driven as a VST 3 host drives it: parameters
+// by their IDs, programs through the program-change parameter, control changes as the
+// parameters the module's MIDI mapping names.
 #pragma once
 
 #include "TestHost.h"
+#include "Vst3Host.h"
 
 #include <memory>
 #include <string>
@@ -35,7 +39,18 @@ public:
     void suspend();
 
 private:
+    bool openVst3(const std::string& path, std::string& error);
+
     std::unique_ptr<PluginLibrary> library; // declared first: it outlives the instance
+    std::unique_ptr<Vst3Module> vst3Module; // ... and so does this one
+    std::unique_ptr<Vst3Instance> vst3;
+    std::vector<vst3::ParamID> vst3Params; // the listed parameters, by index
+    std::vector<std::string> vst3Names;
+    vst3::ParamID vst3ProgramParam = 0;
+    int vst3Programs = 0;
+    ParamChanges vst3Pending; // changes for the next block, at offset 0
+    double vst3Rate = 44100.0;
+    int vst3MaxBlock = 512;
     TestHost host;
     std::vector<std::vector<float>> inputBuffers;
     std::vector<std::vector<float>> outputBuffers;
