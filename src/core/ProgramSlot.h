@@ -6,5 +6,5 @@
 
 struct ProgramSlot {
     SharedFloat values[kParamCount]; // written by setParameter on any thread
-    char name[24]; // at most 23 characters and the NUL
+    char name[24];                   // at most 23 characters and the NUL
 };
