@@ -78,7 +78,7 @@ MyZumvoce::MyZumvoce(audioMasterCallback audioMaster) : SynthCore(audioMaster)
 
     module.reset(new MoZumvoce(this));
     module->input = &moduleHost->input;
-    const float** links[3] = {&module->sens, &module->color, &module->mix};
+    const SharedFloat** links[3] = {&module->sens, &module->color, &module->mix};
     const char* names[3] = {"Sens", "Color", "Mix"};
     for (int k = 0; k < 3; ++k) {
         ParamRecord* record = findRecord(names[k]);

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "ParamDescriptor.h"
+#include "SharedFloat.h"
 
 struct ProgramSlot {
-    float values[kParamCount];
-    char name[24]; // at most 23 characters and the NUL
+    SharedFloat values[kParamCount]; // written by setParameter on any thread
+    char name[24];                   // at most 23 characters and the NUL
 };

@@ -48,7 +48,7 @@ SynthCore::SynthCore(audioMasterCallback audioMaster) : AudioEffectX(audioMaster
     moduleHost->flushToZero = sseLevel >= 2;
 
     for (int i = 0; i < kParamCount; ++i) {
-        std::memset(&records[i], 0, sizeof(ParamRecord));
+        records[i] = ParamRecord();
         records[i].valueSource = &zeroValue;
     }
     CcMap::Assignable assignable[kParamCount];
@@ -113,7 +113,32 @@ void SynthCore::processReplacing(float** inputs, float** outputs, VstInt32 sampl
 {
     if (inputs == nullptr || outputs == nullptr)
         return;
+    if (!claimEngine(kProcessing)) {
+        // Another thread is changing the rate or suspending right now, against the threading
+        // rules of the interface: this block is silence rather than a half-changed engine.
+        for (int channel = 0; channel < 2; ++channel)
+            if (outputs[channel] != nullptr)
+                for (VstInt32 i = 0; i < sampleFrames; ++i)
+                    outputs[channel][i] = 0.0f;
+        return;
+    }
+    applyRequests();
     renderBlock(sampleFrames, inputs[0], inputs[1], outputs[0], outputs[1]);
+    engineState.store(kIdle, std::memory_order_release);
+}
+
+bool SynthCore::claimEngine(int state)
+{
+    int idle = kIdle;
+    return engineState.compare_exchange_strong(idle, state, std::memory_order_acquire, std::memory_order_relaxed);
+}
+
+void SynthCore::applyRequests()
+{
+    if (rateRequested.exchange(false, std::memory_order_acquire))
+        applySampleRate(requestedRate.load(std::memory_order_relaxed));
+    if (clearRequested.exchange(false, std::memory_order_acquire))
+        moduleHost->clear();
 }
 
 void SynthCore::renderBlock(VstInt32 sampleFrames, const float* in0, const float* in1, float* out0, float* out1)
@@ -142,7 +167,18 @@ void SynthCore::setSampleRate(float rate)
     float clamped = rate < static_cast<float>(kLowestRate)    ? static_cast<float>(kLowestRate)
                     : rate > static_cast<float>(kHighestRate) ? static_cast<float>(kHighestRate)
                                                               : rate;
+    // The base's rate answers getSampleRate at once; the engine follows where no block runs.
     AudioEffectX::setSampleRate(clamped);
+    requestedRate.store(clamped, std::memory_order_relaxed);
+    rateRequested.store(true, std::memory_order_release);
+    if (claimEngine(kConfiguring)) {
+        applyRequests();
+        engineState.store(kIdle, std::memory_order_release);
+    }
+}
+
+void SynthCore::applySampleRate(float clamped)
+{
     sampleRateHz = static_cast<int>(std::lround(clamped));
     tickReload = tickCountdown = sampleRateHz * 256 / 500;
     // Below 500 Hz the 2 ms tick is shorter than a frame: tick every frame instead, so the
@@ -157,7 +193,11 @@ void SynthCore::setSampleRate(float rate)
 
 void SynthCore::suspend()
 {
-    moduleHost->clear();
+    clearRequested.store(true, std::memory_order_release);
+    if (claimEngine(kConfiguring)) {
+        applyRequests();
+        engineState.store(kIdle, std::memory_order_release);
+    }
 }
 
 // ---- MIDI ---------------------------------------------------------------------------------
@@ -224,7 +264,7 @@ void SynthCore::setParameter(VstInt32 index, float value)
 
 float SynthCore::getParameter(VstInt32 index)
 {
-    return validIndex(index, kParamCount) ? records[index].value : 0.0f;
+    return validIndex(index, kParamCount) ? records[index].value.load() : 0.0f;
 }
 
 void SynthCore::getParameterLabel(VstInt32 index, char* label)

@@ -11,6 +11,7 @@
 #include "ParamRecord.h"
 #include "ProgramSlot.h"
 
+#include <atomic>
 #include <memory>
 
 class CcMap;
@@ -101,4 +102,19 @@ protected:
     int subBlockLimit;
     int tickReload;
     int tickCountdown;
+private:
+    // A rate change or a suspend takes effect where no block runs. Hosts change the rate and
+    // suspend while processing is stopped, and then it happens at once; a host that does it while
+    // another thread processes leaves a request that the audio thread applies before its next
+    // block, so a block always runs with one whole configuration. Nothing waits: a block that
+    // finds a change in progress on another thread gives silence.
+    enum EngineState { kIdle, kProcessing, kConfiguring };
+    bool claimEngine(int state);
+    void applyRequests();
+    void applySampleRate(float rate);
+
+    std::atomic<int> engineState{kIdle};
+    std::atomic<bool> rateRequested{false};
+    std::atomic<float> requestedRate{44100.0f};
+    std::atomic<bool> clearRequested{false};
 };

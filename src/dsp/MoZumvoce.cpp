@@ -9,10 +9,10 @@
 
 MoZumvoce::MoZumvoce(SynthCore* owner)
     : Module(owner), denormalOffset(0.0f), envelope(0.0f), phase(0.0f), frequency(0.0f), input(&silentBuffer),
-      sens(&zeroValue), color(&zeroValue), mix(&zeroValue)
+      sens(&zeroValue), color(&zeroValue), mix(&zeroValue), gateSens(0.0f)
 {
     setSampleRate(44100);
-    updateThreshold();
+    updateThreshold(*sens);
     owner->getModuleHost()->addModule(this);
     denormalOffset = 1e-20f;
     detector.configure(44100);
@@ -33,15 +33,16 @@ void MoZumvoce::setSampleRate(int hz)
 
 void MoZumvoce::setParameter(int index, float value)
 {
-    // Whatever changed, the gate follows the current "Sens".
+    // The gate follows "Sens" from the audio thread itself (see process): a change from any
+    // other thread only moves the record's value.
     (void)index, (void)value;
-    updateThreshold();
 }
 
-void MoZumvoce::updateThreshold()
+void MoZumvoce::updateThreshold(float sensInForce)
 {
     // 1000^(1 - sens) * 0.0001 is the RMS the window must exceed; the detector compares power.
-    float exponent = 1.0f - *sens;
+    gateSens = sensInForce;
+    float exponent = 1.0f - sensInForce;
     double rms = std::pow(1000.0, static_cast<double>(exponent)) * 0.0001;
     detector.threshold = static_cast<float>(rms * rms);
 }
@@ -54,6 +55,11 @@ void MoZumvoce::clear()
 void MoZumvoce::process(int frameCount, bool tickDue)
 {
     (void)tickDue;
+    // The gate is computed from the Sens value in force whenever it differs from the one the
+    // gate was computed from: a change from another thread can never leave an older gate behind.
+    const float s = *sens;
+    if (s != gateSens)
+        updateThreshold(s);
     const float m = *mix;
     const float dry = 1.0f - m;
     const float waveScale = static_cast<float>(std::pow(4.0, static_cast<double>(*color)) * 48.0);

@@ -27,10 +27,12 @@ public:
     PitchDetector detector;
     StereoBuffer output;
     StereoBuffer* input;
-    const float* sens;
-    const float* color;
-    const float* mix;
+    const SharedFloat* sens; // the records' values, written on any thread
+    const SharedFloat* color;
+    const SharedFloat* mix;
 
 private:
-    void updateThreshold();
+    void updateThreshold(float sensInForce);
+
+    float gateSens; // the Sens value the detector's threshold was computed from
 };

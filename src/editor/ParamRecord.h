@@ -3,6 +3,8 @@
 // alone, and the plug-in above keeps one per parameter.
 #pragma once
 
+#include "SharedFloat.h"
+
 namespace VSTGUI {
 class CControl;
 }
@@ -12,13 +14,13 @@ struct ParamRecord {
     VSTGUI::CControl* control; // the editor control showing it; null while the editor is closed
     char name[32];
     const char* text;
-    float value; // within 0..1 once set
+    SharedFloat value; // within 0..1 once set; written and read on any thread
     float defaultValue;
     int startAngle, rangeAngle;
     int bitmapId, handleBitmapId;
     int width, height;
     int frameHeight;
     int steps;
-    const float* valueSource; // live value for display-only controls; nothing reads it here
+    const SharedFloat* valueSource; // live value for display-only controls; nothing reads it here
     int offsetX, offsetY;
 };

@@ -27,6 +27,6 @@ public:
     int moduleCount;
     StereoBuffer* outputSource;
     StereoBuffer input;
-    const float* volume; // the "Vol" value, 0..1; zeroValue until the owner links it
+    const SharedFloat* volume; // the "Vol" value, 0..1; zeroValue until the owner links it
     bool flushToZero;    // the processor does denormals-are-zero (the owner knows its SSE level)
 };

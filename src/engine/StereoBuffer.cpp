@@ -13,4 +13,4 @@ StereoBuffer::StereoBuffer()
 
 StereoBuffer silentBuffer;
 
-const float zeroValue = 0.0f;
+const SharedFloat zeroValue(0.0f);

@@ -2,6 +2,8 @@
 // defaults that unlinked pointers point at, so readers never test for null.
 #pragma once
 
+#include "SharedFloat.h"
+
 struct StereoBuffer {
     StereoBuffer();
     // frames points into the object's own storage: a copy would point into the original.
@@ -18,4 +20,4 @@ constexpr int kMaxSubBlock = 256;
 extern StereoBuffer silentBuffer;
 
 // The value behind every unlinked value pointer.
-extern const float zeroValue;
+extern const SharedFloat zeroValue;

@@ -3,7 +3,10 @@
 // negative count, with any samples). Nothing crashes, every text the plug-in writes ends inside
 // the host's buffer, every parameter stays within 0..1, and every output frame is a number within
 // +-1.0 once a whole analysis window of finite input lies before it. The work of one input is
-// bounded: at most 200000 frames, fewer where a low rate makes the detector analyse often.
+// bounded: at most 8192 frames (four analysis windows at the usual rates, enough for every
+// state of the detector, and few enough that the script, not the audio, takes the time), fewer
+// where a low rate makes the detector analyse often. Most blocks are short, as hosts send them,
+// so that a script interleaves many of them with its other requests.
 #include "FuzzBlock.h"
 #include "FuzzEventBatch.h"
 #include "FuzzPlugin.h"
@@ -14,11 +17,11 @@
 
 namespace {
 
-constexpr long kMaxFrames = 200000;
+constexpr long kMaxFrames = 8192;
 // Frames, plus an eighth of the samples analysed: an analysis every hop frames reads the whole
 // window, and one analysed sample costs about an eighth of a frame's work (at 1 Hz every frame
 // is analysed, so a few thousand frames are the limit there).
-constexpr double kMaxWork = 1e6;
+constexpr double kMaxWork = 4e4;
 constexpr int kMaxIdles = 8; // each idle sleeps a millisecond
 
 // The engine's rate for a requested one: non-finite requests change nothing, the rest is kept
@@ -344,8 +347,11 @@ private:
         case 3:
             claimed = 1 << (in.u8() % 14);
             break; // powers of two up to 8192
-        default:
+        case 4:
             claimed = static_cast<int>(in.u16() % 8193);
+            break;
+        default:
+            claimed = static_cast<int>(in.u16() % 1025);
             break;
         }
         // Keep the input's work bounded: a block past the budget is cut short.

@@ -8,7 +8,10 @@
 //   itself), and writing it again changes nothing;
 // - every other section and key reads as before, and the bytes of the text outside the edited
 //   line stay (the text loses nothing with a line break in it).
+// Also: the text's bytes taken as a UTF-16 file (after a byte-order mark of either order) come
+// back byte for byte when read and written again unchanged.
 #include "FuzzInput.h"
+#include "posix/ProfileEncoding.h"
 #include "posix/ProfileFile.h"
 
 #include <algorithm>
@@ -134,6 +137,14 @@ bool isDecimal(const std::string& value, int* number)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string text(reinterpret_cast<const char*>(data), size);
+    for (bool bigEndian : {false, true}) {
+        const std::string utf16 = (bigEndian ? "\xfe\xff" : "\xff\xfe") + text.substr(0, size & ~std::size_t(1));
+        std::string decoded = utf16;
+        const ProfileEncoding::Kind kind = ProfileEncoding::decode(&decoded);
+        ZV_FUZZ_CHECK(kind == (bigEndian ? ProfileEncoding::Utf16Be : ProfileEncoding::Utf16Le), "UTF-16 not told");
+        ZV_FUZZ_CHECK(ProfileEncoding::encode(decoded, kind) == utf16, "UTF-16 text of %zu bytes changed on the way",
+                      utf16.size());
+    }
     Names names = namesOf(text);
     for (const char* s : {"midicc", " MidiCC\t", "", "[x]"})
         addName(names.sections, s, kNamesFromText + 4);

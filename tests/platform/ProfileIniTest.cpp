@@ -23,6 +23,7 @@
 #include <process.h>
 #else
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -56,6 +57,18 @@ std::string operator""_b(const char* text, std::size_t size)
 std::string withValue(const std::string& value)
 {
     return "[s]\nk=" + value + "\n";
+}
+
+// Text of single-byte characters as a UTF-16 file with its byte-order mark, as Notepad saves
+// "Unicode" (little-endian) and "Unicode big endian".
+std::string utf16(const std::string& text, bool bigEndian = false)
+{
+    std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+    for (char c : text) {
+        bytes += bigEndian ? '\0' : c;
+        bytes += bigEndian ? c : '\0';
+    }
+    return bytes;
 }
 
 std::string readBytes(const fs::path& path)
@@ -226,6 +239,9 @@ const std::vector<ReadCase> kReads = {
     {"EmptyHeaderComesAfterTheTop", "[]\nk=5\n", 77, ""},
     {"OtherSection", "[s]\nk=5\n[t]\nk=6\n", 6, "t"},
     {"Utf8Bom", "\xef\xbb\xbf[s]\nk=5\n", 5},
+    {"Utf16LittleEndianWithBom", utf16("[s]\r\nk=5\r\n"), 5},
+    {"Utf16BigEndianWithBom", utf16("[s]\r\nk=5\r\n", true), 5},
+    {"Utf16NamesIgnoreCase", utf16("[MidiCC]\r\nVOL=7\r\n"), 7, "midicc", "vol"},
     {"NonAsciiNamesMatchExactly", "[\xc9]\nk=5\n", 5, "\xc9"},
     {"NonAsciiCaseNotFolded", "[\xc9]\nk=5\n", 77, "\xe9"},
     {"NulEndsKeyName", "[s]\nk\0junk=5\n"_b, 5},
@@ -273,6 +289,7 @@ struct WriteCase {
     std::string after; // ours, byte for byte
     // The Windows functions' file where they differ on purpose; they succeed in all those cases.
     std::optional<std::string> windowsAfter = std::nullopt;
+    bool readOnly = false; // the file before has no write permission (the read-only attribute)
 };
 
 void PrintTo(const WriteCase& c, std::ostream* out)
@@ -309,6 +326,15 @@ const std::vector<WriteCase> kWrites = {
     {"EmptyValue", "[s]\nk=1\n", "s", "k", "", true, "[s]\nk=\n"},
     {"QuotesWrittenAsGiven", "[s]\nk=1\n", "s", "k", "\"q\"", true, "[s]\nk=\"q\"\n"},
     {"BomKept", "\xef\xbb\xbf[s]\nk=1\n", "s", "k", "5", true, "\xef\xbb\xbf[s]\nk=5\n"},
+    // A UTF-16 file stays UTF-16, in its byte order.
+    {"Utf16ValueReplaced", utf16("[s]\r\nk=1\r\n"), "s", "k", "5", true, utf16("[s]\r\nk=5\r\n")},
+    {"Utf16KeyAdded", utf16("[s]\r\nk=1\r\n"), "s", "n", "25", true, utf16("[s]\r\nk=1\r\nn=25\r\n")},
+    {"Utf16SectionAdded", utf16("[s]\r\nk=1\r\n"), "midicc", "Vol", "7", true,
+     utf16("[s]\r\nk=1\r\n[midicc]\r\nVol=7\r\n")},
+    {"Utf16BigEndianKeyAdded", utf16("[s]\r\nk=1\r\n", true), "s", "n", "2", true,
+     utf16("[s]\r\nk=1\r\nn=2\r\n", true)},
+    // The Windows write function leaves a read-only file alone and fails.
+    {"ReadOnlyFileLeftAlone", "[s]\nk=1\n", "s", "k", "5", false, "[s]\nk=1\n", std::nullopt, true},
     {"NonAsciiBytesKept", "[s]\nname=\xe9\xff\n", "s", "k", "2", true, "[s]\nname=\xe9\xff\nk=2\n"},
     {"NonAsciiCaseNotFolded", "[\xc9]\nk=1\n", "\xe9", "k", "2", true, "[\xc9]\nk=1\n[\xe9]\nk=2\n"},
 
@@ -344,7 +370,19 @@ TEST_P(ProfileWrite, File)
     IniFolder folder;
     if (c.before)
         writeBytes(folder.file(), *c.before);
+    const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    if (c.readOnly) {
+        fs::permissions(folder.file(), writable, fs::perm_options::remove);
+        // wine run as root writes read-only files like any others: there the Windows functions'
+        // refusal cannot be seen.
+        if (kWindows && std::fstream(folder.file(), std::ios::in | std::ios::out | std::ios::binary).is_open()) {
+            fs::permissions(folder.file(), fs::perms::owner_write, fs::perm_options::add);
+            GTEST_SKIP() << "read-only files are writable here";
+        }
+    }
     EXPECT_EQ(write(c.section, c.key, c.value, folder.file()), windows || c.ok);
+    if (c.readOnly)
+        fs::permissions(folder.file(), fs::perms::owner_write, fs::perm_options::add); // to be removed
     EXPECT_EQ(comparable(readBytes(folder.file())), comparable(windows ? *c.windowsAfter : c.after));
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"test.ini"}) << "nothing left beside the file";
 }
@@ -461,6 +499,49 @@ TEST(ProfileFiles, FifoInPlaceOfTheFile)
     ASSERT_EQ(mkfifo(folder.file().c_str(), 0600), 0);
     EXPECT_EQ(readInt("s", "k", 77, folder.file()), 77);
     EXPECT_FALSE(write("s", "k", "5", folder.file()));
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"test.ini"});
+}
+
+// Hosts in several processes closing their instances at the same moment: each process adds keys
+// of its own, and none may be lost to a write based on a text read before another's write.
+TEST(ProfileFiles, WritersInSeveralProcessesKeepEachOthersKeys)
+{
+    IniFolder folder;
+    const fs::path path = folder.file();
+    const int kProcesses = 16, kKeys = 25;
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // All start together, once the parent closes its end of the gate.
+            close(gate[1]);
+            char byte;
+            while (read(gate[0], &byte, 1) > 0) {}
+            bool ok = true;
+            for (int i = 0; i < kKeys; ++i)
+                ok = write("s", ("p" + std::to_string(p) + "k" + std::to_string(i)).c_str(), std::to_string(i).c_str(),
+                           path)
+                     && ok;
+            _exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every write succeeds";
+    }
+    int missing = 0;
+    for (int p = 0; p < kProcesses; ++p)
+        for (int i = 0; i < kKeys; ++i)
+            if (readInt("s", ("p" + std::to_string(p) + "k" + std::to_string(i)).c_str(), -1, path) != i)
+                ++missing;
+    EXPECT_EQ(missing, 0);
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"test.ini"});
 }
 

@@ -5,10 +5,12 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace platform {
 
@@ -33,13 +35,22 @@ bool ownModulePath(char* buffer, std::size_t size)
     Dl_info info;
     if (dladdr(&moduleAnchor, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == 0)
         return false;
-    // The loader keeps the name as the host passed it, which may be relative.
-    char full[PATH_MAX];
-    const char* path = realpath(info.dli_fname, full) ? full : info.dli_fname;
-    std::size_t length = std::strlen(path);
+    // The loader keeps the name as the host passed it (or as it found it on its search path):
+    // that is the module's path, as on Windows, even where it is a symbolic link to a file in
+    // another folder. A relative name is taken from the working folder, links and all.
+    std::string path = info.dli_fname;
+    if (path[0] != '/') {
+        char folder[PATH_MAX];
+        if (getcwd(folder, sizeof folder) == nullptr)
+            return false;
+        while (path.compare(0, 2, "./") == 0)
+            path.erase(0, 2);
+        path = std::string(folder) + (folder[1] != 0 ? "/" : "") + path;
+    }
+    std::size_t length = path.size();
     if (length + 1 > size)
         return false;
-    std::memcpy(buffer, path, length + 1);
+    std::memcpy(buffer, path.c_str(), length + 1);
     return true;
 }
 

@@ -2,11 +2,13 @@
 // the file replaced whole by a new one written beside it, so that a crash in the middle of a
 // write leaves either the old file or the new one, never a part.
 #include "Platform.h"
+#include "posix/ProfileEncoding.h"
 #include "posix/ProfileFile.h"
 
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +22,40 @@ namespace platform {
 namespace {
 
 // Two plug-in instances closing at once each read, change and replace the file: one at a time,
-// or the second would write back the text without the first one's keys.
+// or the second would write back the text without the first one's keys. Within the process a
+// mutex; across processes (two hosts, or a host that runs each plug-in in a process of its own)
+// an exclusive lock on the file's folder, which stays the same object while the file itself is
+// replaced through a rename. Where the folder cannot be opened the write fails anyway.
 std::mutex profileMutex;
+
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& file)
+    {
+        std::string::size_type slash = file.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+        fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0)
+            while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+    ~FolderLock()
+    {
+        if (fd >= 0)
+            close(fd); // releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd;
+};
+
+// A file whose owner may not write it is read-only, as the Windows read-only attribute makes
+// it: left alone, even by a user (root) whom the system would let write.
+bool readOnly(const std::string& path, mode_t mode)
+{
+    return (mode & S_IWUSR) == 0 || access(path.c_str(), W_OK) != 0;
+}
 
 enum class Load { Missing, Loaded, Refused };
 
@@ -119,6 +153,7 @@ int getProfileInt(const char* section, const char* key, int defaultValue, const 
     mode_t mode = 0;
     if (loadText(path, &text, &mode) != Load::Loaded)
         return defaultValue;
+    ProfileEncoding::decode(&text);
     return ProfileFile(std::move(text)).getInt(section, key, defaultValue);
 }
 
@@ -133,11 +168,13 @@ bool writeProfileString(const char* section, const char* key, const char* value,
     char resolved[PATH_MAX];
     if (realpath(path, resolved) != nullptr)
         target = resolved;
+    FolderLock folderLock(target);
     std::string text;
     mode_t mode = 0;
     Load load = loadText(target.c_str(), &text, &mode);
     if (load == Load::Refused)
         return false;
+    const ProfileEncoding::Kind encoding = ProfileEncoding::decode(&text);
     ProfileFile file(std::move(text));
     switch (file.setString(section, key, value)) {
     case ProfileFile::Edit::Refused:
@@ -147,7 +184,9 @@ bool writeProfileString(const char* section, const char* key, const char* value,
     case ProfileFile::Edit::Changed:
         break;
     }
-    return replaceFile(target, file.text(), load == Load::Loaded, mode);
+    if (load == Load::Loaded && readOnly(target, mode))
+        return false;
+    return replaceFile(target, ProfileEncoding::encode(file.text(), encoding), load == Load::Loaded, mode);
 }
 
 } // namespace platform
