@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -503,7 +504,24 @@ bool ClapPlugin::textToValue(clap_id id, const char* text, double* value)
     std::from_chars_result parsed = std::from_chars(text, end, shown);
     if (parsed.ec != std::errc() || !std::isfinite(shown))
         return false;
-    *value = fromPluginValue(id, toPluginValue(id, shown * (stepsOf(id) > 0 ? stepsOf(id) : 1)));
+    int n = stepsOf(id);
+    if (n > 0) {
+        *value = fromPluginValue(id, toPluginValue(id, shown * n));
+        return true;
+    }
+    // The display cuts digits off: a shown text stands for the first value that shows as it.
+    float candidate = toPluginValue(id, shown);
+    std::string typed(text, parsed.ptr);
+    char display[64];
+    float next = candidate;
+    for (int step = 0; step < 64 && next <= 1.0f; ++step, next = std::nextafter(next, 2.0f)) {
+        AudioEffect::float2string(next, display, kVstMaxParamStrLen);
+        if (typed == display) {
+            candidate = next;
+            break;
+        }
+    }
+    *value = candidate;
     return true;
 }
 
