@@ -6,9 +6,6 @@
 #include <cstring>
 #include <set>
 
-std::unique_ptr<PluginLibrary> ClapFixture::clapLibrary;
-std::unique_ptr<PluginLibrary> ClapFixture::vstLibrary;
-
 using ClapModule = ClapFixture;
 
 TEST_F(ClapModule, EntryGivesOneFactoryWithOneDescriptor)
