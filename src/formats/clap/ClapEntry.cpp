@@ -1,6 +1,7 @@
 // The module's one export, clap_entry: the plug-in factory with the one plug-in it makes.
 #include "ClapInterfaces.h"
 #include "ClapPlugin.h"
+#include "ClapPresetProvider.h"
 #include "PluginInfo.h"
 
 #include <cstring>
@@ -18,7 +19,7 @@ const char* const features[] = {"audio-effect", "stereo", nullptr};
 
 const clap_plugin_descriptor descriptor = {
     kClapVersion,
-    "com.velmor.myzumvoce",
+    kClapPluginId,
     info::kName,
     info::kVendor,
     "",
@@ -85,7 +86,14 @@ const clap_plugin_factory factory = {pluginCount, pluginDescriptor, createPlugin
 
 const void* getFactory(const char* id)
 {
-    return id != nullptr && std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr;
+    if (id == nullptr)
+        return nullptr;
+    if (std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0)
+        return &factory;
+    if (std::strcmp(id, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0
+        || std::strcmp(id, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0)
+        return ClapPresetProvider::factory();
+    return nullptr;
 }
 
 } // namespace

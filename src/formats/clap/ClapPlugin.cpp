@@ -120,6 +120,10 @@ bool ClapPlugin::init()
     hostLatency = static_cast<const clap_host_latency*>(host->get_extension(host, CLAP_EXT_LATENCY));
     hostState = static_cast<const clap_host_state*>(host->get_extension(host, CLAP_EXT_STATE));
     hostTimers = static_cast<const clap_host_timer_support*>(host->get_extension(host, CLAP_EXT_TIMER_SUPPORT));
+    hostPresetLoad = static_cast<const clap_host_preset_load*>(host->get_extension(host, CLAP_EXT_PRESET_LOAD));
+    if (hostPresetLoad == nullptr)
+        hostPresetLoad =
+            static_cast<const clap_host_preset_load*>(host->get_extension(host, CLAP_EXT_PRESET_LOAD_COMPAT));
     if (hostParams && (!hostParams->rescan || !hostParams->request_flush))
         hostParams = nullptr;
     if (hostTimers && (!hostTimers->register_timer || !hostTimers->unregister_timer))
@@ -595,6 +599,29 @@ std::uint32_t ClapPlugin::latency()
     return delay > 0 ? static_cast<std::uint32_t>(delay) : 0;
 }
 
+bool ClapPlugin::loadPreset(std::uint32_t kind, const char* location, const char* key)
+{
+    ZV_MAIN_THREAD();
+    int program = -1;
+    if (kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN && key != nullptr) {
+        const char* end = key + std::strlen(key);
+        std::from_chars_result parsed = std::from_chars(key, end, program);
+        if (parsed.ec != std::errc() || parsed.ptr != end || end == key)
+            program = -1;
+    }
+    if (program < 0 || program >= effect->getAeffect()->numPrograms) {
+        if (hostPresetLoad && hostPresetLoad->on_error)
+            hostPresetLoad->on_error(host, kind, location, key, 0, "no such factory program");
+        return false;
+    }
+    dispatch(effSetProgram, 0, program);
+    if (hostParams)
+        hostParams->rescan(host, CLAP_PARAM_RESCAN_VALUES);
+    if (hostPresetLoad && hostPresetLoad->loaded)
+        hostPresetLoad->loaded(host, kind, location, key);
+    return true;
+}
+
 // ---- editor --------------------------------------------------------------------------------------
 
 bool ClapPlugin::guiApiSupported(const char* api, bool isFloating)
@@ -751,6 +778,12 @@ const clap_plugin_gui gui = {
     [](const clap_plugin*) { return true; },
 };
 
+const clap_plugin_preset_load presetLoad = {
+    [](const clap_plugin* p, std::uint32_t kind, const char* location, const char* key) {
+        return self(p)->loadPreset(kind, location, key);
+    },
+};
+
 const clap_plugin_timer_support timerSupport = {
     [](const clap_plugin* p, clap_id timerId) { self(p)->onTimer(timerId); },
 };
@@ -775,5 +808,7 @@ const void* ClapPlugin::extension(const char* id)
         return &gui;
     if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0)
         return &timerSupport;
+    if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0 || std::strcmp(id, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
+        return &presetLoad;
     return nullptr;
 }

@@ -15,6 +15,8 @@
 
 class AudioEffectX;
 
+constexpr const char kClapPluginId[] = "com.velmor.myzumvoce";
+
 class ClapPlugin {
 public:
     ClapPlugin(const clap_host* host, const clap_plugin_descriptor* descriptor);
@@ -55,6 +57,9 @@ public:
     bool loadState(const clap_istream* stream);
     std::uint32_t latency();
 
+    // clap.preset-load: the factory programs by number
+    bool loadPreset(std::uint32_t kind, const char* location, const char* key);
+
     // clap.gui, clap.timer-support
     bool guiApiSupported(const char* api, bool isFloating);
     bool guiCreate(const char* api, bool isFloating);
@@ -86,6 +91,7 @@ private:
     const clap_host_state* hostState = nullptr;
     const clap_host_timer_support* hostTimers = nullptr;
     const clap_host_thread_check* hostThreadCheck = nullptr;
+    const clap_host_preset_load* hostPresetLoad = nullptr;
     AudioEffectX* effect = nullptr;
 
     std::atomic<bool> processing{false};

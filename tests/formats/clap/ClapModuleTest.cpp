@@ -14,7 +14,6 @@ TEST_F(ClapModule, EntryGivesOneFactoryWithOneDescriptor)
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->clap_version.major, 1u);
     EXPECT_GE(entry->clap_version.minor, 2u);
-    EXPECT_EQ(entry->get_factory("clap.preset-discovery-factory/2"), nullptr);
     EXPECT_EQ(entry->get_factory("no.such.factory"), nullptr);
 
     const clap_plugin_factory* factory = ClapTestHost::factoryOf(*clapLibrary);
@@ -43,7 +42,7 @@ TEST_F(ClapModule, EntryGivesOneFactoryWithOneDescriptor)
 TEST_F(ClapModule, OffersTheExtensionsHostsExpect)
 {
     for (const char* id : {CLAP_EXT_AUDIO_PORTS, CLAP_EXT_NOTE_PORTS, CLAP_EXT_PARAMS, CLAP_EXT_STATE, CLAP_EXT_LATENCY,
-                           CLAP_EXT_GUI, CLAP_EXT_TIMER_SUPPORT})
+                           CLAP_EXT_GUI, CLAP_EXT_TIMER_SUPPORT, CLAP_EXT_PRESET_LOAD})
         EXPECT_NE(plugin->get_extension(plugin, id), nullptr) << id;
     EXPECT_EQ(plugin->get_extension(plugin, "clap.no-such-extension"), nullptr);
     EXPECT_EQ(plugin->get_extension(plugin, nullptr), nullptr);
