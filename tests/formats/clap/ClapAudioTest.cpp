@@ -83,9 +83,9 @@ protected:
 
     // The whole input through CLAP, with the events of each block from events(block).
     Stereo runClap(const Stereo& in, const std::function<void(int, ClapEventList&)>& events = nullptr,
-                   ClapEventList* sent = nullptr, bool inPlace = false, ClapTestHost* host = nullptr)
+                   ClapEventList* sent = nullptr, bool inPlace = false, ClapHost* host = nullptr)
     {
-        ClapTestHost& h = host ? *host : clap;
+        ClapHost& h = host ? *host : clap;
         Stereo out(in.left.size());
         if (inPlace)
             out = in;
@@ -184,7 +184,7 @@ TEST_F(ClapAudio, ParameterEventsTakeEffectAtTheirFrame)
     EXPECT_EQ(differences(fromClap, fromVst), 0u);
 
     // The same events a block later would have been heard: they mattered where they were.
-    ClapTestHost late;
+    ClapHost late;
     ASSERT_NE(late.open(*clapLibrary), nullptr);
     ASSERT_TRUE(late.activate(kRate, kBlock));
     Stereo shifted = runClap(
@@ -243,16 +243,16 @@ TEST_F(ClapAudio, InstancesInARowAndAtOnceGiveTheSameOutput)
     Stereo expected = runVst(in);
     clap.close();
     for (int i = 0; i < 8; ++i) {
-        ClapTestHost h;
+        ClapHost h;
         ASSERT_NE(h.open(*clapLibrary), nullptr);
         ASSERT_TRUE(h.activate(kRate, kBlock));
         EXPECT_EQ(differences(runClap(in, nullptr, nullptr, false, &h), expected), 0u) << "instance " << i;
     }
     constexpr int kAtOnce = 4;
-    std::unique_ptr<ClapTestHost> hosts[kAtOnce];
+    std::unique_ptr<ClapHost> hosts[kAtOnce];
     Stereo outputs[kAtOnce];
     for (auto& h : hosts) {
-        h.reset(new ClapTestHost);
+        h.reset(new ClapHost);
         ASSERT_NE(h->open(*clapLibrary), nullptr);
         ASSERT_TRUE(h->activate(kRate, kBlock));
     }

@@ -62,7 +62,7 @@ protected:
         windowClass.lpfnWndProc = hostWindowProc;
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        windowClass.lpszClassName = "ZvClapTestHost";
+        windowClass.lpszClassName = "ZvClapHost";
         RegisterClassA(&windowClass);
         clapWindow = makeWindow(20);
         vstWindow = makeWindow(500);
@@ -81,14 +81,14 @@ protected:
         for (HWND w : {clapWindow, vstWindow})
             if (w)
                 DestroyWindow(w);
-        UnregisterClassA("ZvClapTestHost", GetModuleHandleA(nullptr));
+        UnregisterClassA("ZvClapHost", GetModuleHandleA(nullptr));
     }
 
     HWND makeWindow(int x)
     {
         RECT outer{0, 0, kWidth, kHeight};
         AdjustWindowRect(&outer, WS_OVERLAPPEDWINDOW, FALSE);
-        HWND w = CreateWindowExA(0, "ZvClapTestHost", "MyZumvoce", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, 20,
+        HWND w = CreateWindowExA(0, "ZvClapHost", "MyZumvoce", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, 20,
                                  outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
                                  GetModuleHandleA(nullptr), nullptr);
         if (w) {

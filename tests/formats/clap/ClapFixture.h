@@ -3,11 +3,12 @@
 // what the VST 2.4 binary says for the same calls.
 #pragma once
 
-#include "ClapTestHost.h"
+#include "ClapHost.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,8 +17,14 @@ class ClapFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // Every call the plug-in gets is checked against the thread it comes on.
+#if defined(_WIN32)
+        _putenv("ZV_CLAP_THREAD_CHECKS=1");
+#else
+        setenv("ZV_CLAP_THREAD_CHECKS", "1", 1);
+#endif
         if (!clapLibrary)
-            clapLibrary.reset(new PluginLibrary(ClapTestHost::defaultPath()));
+            clapLibrary.reset(new PluginLibrary(ClapHost::defaultPath()));
         if (!vstLibrary)
             vstLibrary.reset(new PluginLibrary(PluginLibrary::defaultPath()));
     }
@@ -58,7 +65,7 @@ protected:
 
     static std::unique_ptr<PluginLibrary> clapLibrary;
     static std::unique_ptr<PluginLibrary> vstLibrary;
-    ClapTestHost clap;
+    ClapHost clap;
     TestHost vst;
     const clap_plugin* plugin = nullptr;
     const clap_plugin_params* params = nullptr;

@@ -10,13 +10,13 @@ using ClapModule = ClapFixture;
 
 TEST_F(ClapModule, EntryGivesOneFactoryWithOneDescriptor)
 {
-    const clap_plugin_entry* entry = ClapTestHost::entryOf(*clapLibrary);
+    const clap_plugin_entry* entry = ClapHost::entryOf(*clapLibrary);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->clap_version.major, 1u);
     EXPECT_GE(entry->clap_version.minor, 2u);
     EXPECT_EQ(entry->get_factory("no.such.factory"), nullptr);
 
-    const clap_plugin_factory* factory = ClapTestHost::factoryOf(*clapLibrary);
+    const clap_plugin_factory* factory = ClapHost::factoryOf(*clapLibrary);
     ASSERT_NE(factory, nullptr);
     ASSERT_EQ(factory->get_plugin_count(factory), 1u);
     EXPECT_EQ(factory->get_plugin_descriptor(factory, 1), nullptr);

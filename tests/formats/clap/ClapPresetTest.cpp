@@ -19,7 +19,7 @@ struct Catalogue {
     {
         std::memset(&indexer, 0, sizeof(indexer));
         indexer.clap_version = kClapVersion;
-        indexer.name = "ClapTestHost";
+        indexer.name = "ClapHost";
         indexer.indexer_data = this;
         indexer.declare_filetype = [](const clap_preset_discovery_indexer*, const clap_preset_discovery_filetype*) {
             return true;
@@ -65,7 +65,7 @@ using ClapPresets = ClapFixture;
 
 TEST_F(ClapPresets, DiscoveryListsTheFactoryProgramsInsideThePlugin)
 {
-    const clap_plugin_entry* entry = ClapTestHost::entryOf(*clapLibrary);
+    const clap_plugin_entry* entry = ClapHost::entryOf(*clapLibrary);
     ASSERT_NE(entry, nullptr);
     for (const char* factoryId : {"clap.preset-discovery-factory/2", "clap.preset-discovery-factory/draft-2"}) {
         const clap_preset_discovery_factory* factory =

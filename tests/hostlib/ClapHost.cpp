@@ -1,4 +1,4 @@
-#include "ClapTestHost.h"
+#include "ClapHost.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,21 +63,7 @@ std::vector<const clap_event_header*> ClapEventList::ofType(std::uint16_t type) 
 
 // ---- host ----------------------------------------------------------------------------------------
 
-namespace {
-
-// Every call the plug-in gets is checked against the thread it comes on.
-void askForThreadChecks()
-{
-#if defined(_WIN32)
-    _putenv("ZV_CLAP_THREAD_CHECKS=1");
-#else
-    setenv("ZV_CLAP_THREAD_CHECKS", "1", 1);
-#endif
-}
-
-} // namespace
-
-const void* ClapTestHost::hostExtension(const clap_host* h, const char* id)
+const void* ClapHost::hostExtension(const clap_host* h, const char* id)
 {
     static const clap_host_thread_check threads = {
         [](const clap_host* host) { return std::this_thread::get_id() == of(host)->mainThread; },
@@ -92,14 +78,14 @@ const void* ClapTestHost::hostExtension(const clap_host* h, const char* id)
     static const clap_host_state state = {[](const clap_host*) {}};
     static const clap_host_timer_support timers = {
         [](const clap_host* host, std::uint32_t period, clap_id* id) {
-            ClapTestHost* self = of(host);
+            ClapHost* self = of(host);
             *id = self->nextTimer++;
             self->timerPeriods.push_back(period);
             self->timerIds.push_back(*id);
             return true;
         },
         [](const clap_host* host, clap_id id) {
-            ClapTestHost* self = of(host);
+            ClapHost* self = of(host);
             auto at = std::find(self->timerIds.begin(), self->timerIds.end(), id);
             if (at == self->timerIds.end())
                 return false;
@@ -122,13 +108,12 @@ const void* ClapTestHost::hostExtension(const clap_host* h, const char* id)
     return nullptr;
 }
 
-ClapTestHost::ClapTestHost() : mainThread(std::this_thread::get_id())
+ClapHost::ClapHost() : mainThread(std::this_thread::get_id())
 {
-    askForThreadChecks();
     std::memset(&host, 0, sizeof(host));
     host.clap_version = kClapVersion;
     host.host_data = this;
-    host.name = "ClapTestHost";
+    host.name = "MyZumvoce host library";
     host.vendor = "MyZumvoce tests";
     host.url = "";
     host.version = "1";
@@ -138,19 +123,19 @@ ClapTestHost::ClapTestHost() : mainThread(std::this_thread::get_id())
     host.request_callback = [](const clap_host*) {};
 }
 
-ClapTestHost::~ClapTestHost()
+ClapHost::~ClapHost()
 {
     close();
 }
 
-const clap_plugin_entry* ClapTestHost::entryOf(const PluginLibrary& library)
+const clap_plugin_entry* ClapHost::entryOf(const PluginLibrary& library)
 {
     const clap_plugin_entry* entry =
         reinterpret_cast<const clap_plugin_entry*>(reinterpret_cast<void*>(library.entry("clap_entry")));
     return entry;
 }
 
-const clap_plugin_factory* ClapTestHost::factoryOf(const PluginLibrary& library)
+const clap_plugin_factory* ClapHost::factoryOf(const PluginLibrary& library)
 {
     const clap_plugin_entry* entry = entryOf(library);
     if (entry == nullptr || !entry->init(library.path().c_str()))
@@ -158,7 +143,7 @@ const clap_plugin_factory* ClapTestHost::factoryOf(const PluginLibrary& library)
     return static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
 }
 
-std::string ClapTestHost::defaultPath()
+std::string ClapHost::defaultPath()
 {
     if (const char* chosen = std::getenv("ZV_CLAP_PLUGIN"))
         if (chosen[0] != 0)
@@ -166,7 +151,7 @@ std::string ClapTestHost::defaultPath()
     return PluginLibrary::programFolder() + "MyZumvoce.clap";
 }
 
-const clap_plugin* ClapTestHost::open(const PluginLibrary& library, const char* id)
+const clap_plugin* ClapHost::open(const PluginLibrary& library, const char* id)
 {
     close();
     const clap_plugin_factory* factory = factoryOf(library);
@@ -183,7 +168,7 @@ const clap_plugin* ClapTestHost::open(const PluginLibrary& library, const char* 
     return plugin;
 }
 
-void ClapTestHost::close()
+void ClapHost::close()
 {
     if (plugin == nullptr)
         return;
@@ -192,7 +177,7 @@ void ClapTestHost::close()
     plugin = nullptr;
 }
 
-void ClapTestHost::onAudioThread(const std::function<void()>& fn)
+void ClapHost::onAudioThread(const std::function<void()>& fn)
 {
     std::thread audio([this, &fn] {
         audioThread.store(std::this_thread::get_id());
@@ -202,7 +187,7 @@ void ClapTestHost::onAudioThread(const std::function<void()>& fn)
     audio.join();
 }
 
-bool ClapTestHost::activate(double rate, std::uint32_t maxFrames)
+bool ClapHost::activate(double rate, std::uint32_t maxFrames)
 {
     deactivate();
     if (!plugin->activate(plugin, rate, 1, maxFrames))
@@ -213,7 +198,7 @@ bool ClapTestHost::activate(double rate, std::uint32_t maxFrames)
     return started;
 }
 
-void ClapTestHost::deactivate()
+void ClapHost::deactivate()
 {
     if (!active)
         return;
@@ -222,8 +207,8 @@ void ClapTestHost::deactivate()
     active = false;
 }
 
-clap_process_status ClapTestHost::process(float* inL, float* inR, float* outL, float* outR, std::uint32_t frames,
-                                          const ClapEventList* in, ClapEventList* out)
+clap_process_status ClapHost::process(float* inL, float* inR, float* outL, float* outR, std::uint32_t frames,
+                                      const ClapEventList* in, ClapEventList* out)
 {
     float* inputs[2] = {inL, inR};
     float* outputs[2] = {outL, outR};
@@ -246,14 +231,14 @@ clap_process_status ClapTestHost::process(float* inL, float* inR, float* outL, f
     return status;
 }
 
-void ClapTestHost::flush(const ClapEventList& in, ClapEventList* out)
+void ClapHost::flush(const ClapEventList& in, ClapEventList* out)
 {
     const clap_plugin_params* params = extension<clap_plugin_params>(CLAP_EXT_PARAMS);
     ClapEventList collected;
     params->flush(plugin, in.input(), (out ? out : &collected)->output());
 }
 
-bool ClapTestHost::save(std::vector<unsigned char>* bytes, std::size_t step)
+bool ClapHost::save(std::vector<unsigned char>* bytes, std::size_t step)
 {
     struct Sink {
         std::vector<unsigned char>* bytes;
@@ -271,7 +256,7 @@ bool ClapTestHost::save(std::vector<unsigned char>* bytes, std::size_t step)
     return state->save(plugin, &stream);
 }
 
-bool ClapTestHost::load(const std::vector<unsigned char>& bytes, std::size_t step, bool failAtEnd)
+bool ClapHost::load(const std::vector<unsigned char>& bytes, std::size_t step, bool failAtEnd)
 {
     struct Source {
         const std::vector<unsigned char>* bytes;
@@ -294,7 +279,7 @@ bool ClapTestHost::load(const std::vector<unsigned char>& bytes, std::size_t ste
     return state->load(plugin, &stream);
 }
 
-void ClapTestHost::fireTimers()
+void ClapHost::fireTimers()
 {
     const clap_plugin_timer_support* timers = extension<clap_plugin_timer_support>(CLAP_EXT_TIMER_SUPPORT);
     std::vector<clap_id> ids = timerIds;

@@ -1,6 +1,6 @@
-// A CLAP host for tests: loads the module through clap_entry and its factory, makes plug-in
-// instances, answers thread-check, params, state, latency and timer-support, runs the audio calls
-// on an audio thread of their own, and records what the plug-in asks of it.
+// A CLAP host for the tests and tools: loads the module through clap_entry and its factory, makes
+// plug-in instances, answers thread-check, params, state, latency and timer-support, runs the
+// audio calls on an audio thread of their own, and records what the plug-in asks of it.
 #pragma once
 
 #include "ClapInterfaces.h"
@@ -43,12 +43,12 @@ private:
     clap_output_events out;
 };
 
-class ClapTestHost {
+class ClapHost {
 public:
-    ClapTestHost();
-    ~ClapTestHost(); // destroys an instance still there
-    ClapTestHost(const ClapTestHost&) = delete;
-    ClapTestHost& operator=(const ClapTestHost&) = delete;
+    ClapHost();
+    ~ClapHost(); // destroys an instance still there
+    ClapHost(const ClapHost&) = delete;
+    ClapHost& operator=(const ClapHost&) = delete;
 
     // The module's entry, or null; calls its init once per library.
     static const clap_plugin_entry* entryOf(const PluginLibrary& library);
@@ -94,7 +94,7 @@ public:
 
 private:
     static const void* hostExtension(const clap_host* host, const char* id);
-    static ClapTestHost* of(const clap_host* host) { return static_cast<ClapTestHost*>(host->host_data); }
+    static ClapHost* of(const clap_host* host) { return static_cast<ClapHost*>(host->host_data); }
 
     std::thread::id mainThread;
     std::atomic<std::thread::id> audioThread;
