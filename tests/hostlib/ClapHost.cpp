@@ -286,3 +286,65 @@ void ClapHost::fireTimers()
     for (clap_id id : ids)
         timers->on_timer(plugin, id);
 }
+
+std::vector<ClapPreset> ClapHost::pluginPresets(const PluginLibrary& library)
+{
+    struct Catalogue {
+        std::vector<bool> pluginLocations;
+        std::vector<ClapPreset> presets;
+    } catalogue;
+    std::vector<ClapPreset> none;
+    const clap_plugin_entry* entry = entryOf(library);
+    if (entry == nullptr || !entry->init(library.path().c_str()))
+        return none;
+    const clap_preset_discovery_factory* factory =
+        static_cast<const clap_preset_discovery_factory*>(entry->get_factory(CLAP_PRESET_DISCOVERY_FACTORY_ID));
+    if (factory == nullptr)
+        return none;
+    clap_preset_discovery_indexer indexer;
+    std::memset(&indexer, 0, sizeof(indexer));
+    indexer.clap_version = kClapVersion;
+    indexer.name = "MyZumvoce host library";
+    indexer.indexer_data = &catalogue;
+    indexer.declare_filetype = [](const clap_preset_discovery_indexer*, const clap_preset_discovery_filetype*) {
+        return true;
+    };
+    indexer.declare_location = [](const clap_preset_discovery_indexer* i, const clap_preset_discovery_location* l) {
+        static_cast<Catalogue*>(i->indexer_data)
+            ->pluginLocations.push_back(l->kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN);
+        return true;
+    };
+    indexer.declare_soundpack = [](const clap_preset_discovery_indexer*, const clap_preset_discovery_soundpack*) {
+        return true;
+    };
+    indexer.get_extension = [](const clap_preset_discovery_indexer*, const char*) -> const void* { return nullptr; };
+    clap_preset_discovery_metadata_receiver receiver;
+    std::memset(&receiver, 0, sizeof(receiver));
+    receiver.receiver_data = &catalogue;
+    receiver.on_error = [](const clap_preset_discovery_metadata_receiver*, std::int32_t, const char*) {};
+    receiver.begin_preset = [](const clap_preset_discovery_metadata_receiver* r, const char* name, const char* key) {
+        static_cast<Catalogue*>(r->receiver_data)->presets.push_back({name ? name : "", key ? key : ""});
+        return true;
+    };
+    receiver.add_plugin_id = [](const clap_preset_discovery_metadata_receiver*, const clap_universal_plugin_id*) {};
+    receiver.set_soundpack_id = [](const clap_preset_discovery_metadata_receiver*, const char*) {};
+    receiver.set_flags = [](const clap_preset_discovery_metadata_receiver*, std::uint32_t) {};
+    receiver.add_creator = [](const clap_preset_discovery_metadata_receiver*, const char*) {};
+    receiver.set_description = [](const clap_preset_discovery_metadata_receiver*, const char*) {};
+    receiver.set_timestamps = [](const clap_preset_discovery_metadata_receiver*, clap_timestamp, clap_timestamp) {};
+    receiver.add_feature = [](const clap_preset_discovery_metadata_receiver*, const char*) {};
+    receiver.add_extra_info = [](const clap_preset_discovery_metadata_receiver*, const char*, const char*) {};
+    for (std::uint32_t p = 0; p < factory->count(factory); ++p) {
+        const clap_preset_discovery_provider_descriptor* d = factory->get_descriptor(factory, p);
+        const clap_preset_discovery_provider* provider = d ? factory->create(factory, &indexer, d->id) : nullptr;
+        if (provider == nullptr)
+            continue;
+        catalogue.pluginLocations.clear();
+        if (provider->init(provider))
+            for (bool inside : catalogue.pluginLocations)
+                if (inside)
+                    provider->get_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, &receiver);
+        provider->destroy(provider);
+    }
+    return catalogue.presets;
+}

@@ -43,6 +43,12 @@ private:
     clap_output_events out;
 };
 
+// One preset a module's preset-discovery factory lists inside the plug-in.
+struct ClapPreset {
+    std::string name;
+    std::string loadKey;
+};
+
 class ClapHost {
 public:
     ClapHost();
@@ -53,6 +59,8 @@ public:
     // The module's entry, or null; calls its init once per library.
     static const clap_plugin_entry* entryOf(const PluginLibrary& library);
     static const clap_plugin_factory* factoryOf(const PluginLibrary& library);
+    // The presets the module's providers list inside the plug-in (location kind "plugin").
+    static std::vector<ClapPreset> pluginPresets(const PluginLibrary& library);
     // The module built beside the running program, unless ZV_CLAP_PLUGIN names another file.
     static std::string defaultPath();
 

@@ -6,13 +6,15 @@
 #include <cstdio>
 #include <cstring>
 
+int printClapModule(const std::string& path); // ClapInfo.cpp
+
 namespace {
 
 void printUsage()
 {
     std::printf("usage: zv-hostinfo [PLUGIN]\n"
                 "Loads PLUGIN (default: the MyZumvoce binary beside this program) as a VST 2.4 host\n"
-                "does and prints its identity, parameters and programs.\n");
+                "does (a CLAP host for a .clap module) and prints its identity, parameters and programs.\n");
 }
 
 } // namespace
@@ -28,6 +30,8 @@ int main(int argc, char** argv)
         return 0;
     }
     std::string path = argc > 1 ? argv[1] : PluginLibrary::defaultPath();
+    if (path.size() > 5 && path.compare(path.size() - 5, 5, ".clap") == 0)
+        return printClapModule(path);
     PluginLibrary library(path);
     if (!library.loaded()) {
         std::fprintf(stderr, "zv-hostinfo: cannot load %s: %s\n", path.c_str(), library.error().c_str());
