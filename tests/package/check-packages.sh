@@ -56,6 +56,7 @@ unpack() { # platform binary-name extension
 
   {
     echo "$name/$2"
+    echo "$name/MyZumvoce.clap"
     echo "$name/MyZumvoce Factory.fxb"
     echo "$name/user-guide.md"
     for picture in $pictures; do echo "$name/$picture"; done
@@ -84,6 +85,19 @@ check_identity() { # report-file path-given platform
   done
 }
 
+# What a CLAP host sees of the module: zv-hostinfo's report of it.
+check_clap_identity() { # report-file path-given platform
+  expect_line "$1" "plug-in   $2" "$3 CLAP"
+  expect_line "$1" "format    CLAP 1.2.0, id com.velmor.myzumvoce" "$3 CLAP"
+  expect_line "$1" "effect    MyZumvoce" "$3 CLAP"
+  expect_line "$1" "vendor    Velmor, version $version" "$3 CLAP"
+  expect_line "$1" "audio     2 in, 2 out, latency 125 samples" "$3 CLAP"
+  expect_line "$1" "16 programs:" "$3 CLAP"
+  for program in "0  Default" "1  LowTone" "2  HighTone" "3  Mix" "15  None"; do
+    grep -qE "^ +$program +Vol=" "$1" || fail_with "$1" "$3 CLAP: no program \"$program\" in the output above"
+  done
+}
+
 check_version() { # tool-name command...
   tool=$1
   shift
@@ -100,6 +114,9 @@ linux_plugin=$unpacked/MyZumvoce.so
 "$linux_bin/zv-hostinfo" "$linux_plugin" >"$work/linux.txt" 2>&1 ||
   fail_with "$work/linux.txt" "zv-hostinfo cannot load the Linux plug-in"
 check_identity "$work/linux.txt" "$linux_plugin" linux-x86_64
+"$linux_bin/zv-hostinfo" "$unpacked/MyZumvoce.clap" >"$work/linux-clap.txt" 2>&1 ||
+  fail_with "$work/linux-clap.txt" "zv-hostinfo cannot load the Linux CLAP module"
+check_clap_identity "$work/linux-clap.txt" "$unpacked/MyZumvoce.clap" linux-x86_64
 echo "check-packages: linux-x86_64 archive: contents, bank and loading from the archive are right"
 
 # ---- Windows, under wine as the test command runs the Windows tests ----
@@ -119,10 +136,16 @@ for arch in win32 win64; do
       fail_with "$report.raw" "$arch: zv-hostinfo.exe exited with $?"
     tr -d '\r' <"$report.raw" >"$report"
     printf "%s\n" "$dll" >"$report.path"
+    clap=$(winepath -w "$unpacked/MyZumvoce.clap" | tr -d '\r')
+    wine "$top/build/$arch/bin/zv-hostinfo.exe" "$clap" >"$report.clap.raw" 2>&1 ||
+      fail_with "$report.clap.raw" "$arch: zv-hostinfo.exe exited with $? on the CLAP module"
+    tr -d '\r' <"$report.clap.raw" >"$report.clap"
+    printf "%s\n" "$clap" >"$report.clap.path"
     check_version zv-hostinfo wine "$top/build/$arch/bin/zv-hostinfo.exe"
   ) || fail "zv-hostinfo.exe under wine cannot load the $arch plug-in or report its version"
   # Judged by the report, since a crash under wine may still exit 0.
   check_identity "$report" "$(cat "$report.path")" "$arch"
+  check_clap_identity "$report.clap" "$(cat "$report.clap.path")" "$arch"
   echo "check-packages: $arch archive: contents, bank and loading from the archive under wine are right"
 done
 
@@ -164,6 +187,11 @@ grep -qF "$target/MyZumvoce.ini" "$work/install.txt" ||
 "$linux_bin/zv-hostinfo" "$target/MyZumvoce.so" >"$work/installed.txt" 2>&1 ||
   fail_with "$work/installed.txt" "the installed plug-in does not load"
 check_identity "$work/installed.txt" "$target/MyZumvoce.so" "installed plug-in"
+cmp "$target/MyZumvoce.clap" "$linux_bin/MyZumvoce.clap" ||
+  fail "./zv install did not copy build/linux/bin/MyZumvoce.clap into $target"
+"$linux_bin/zv-hostinfo" "$target/MyZumvoce.clap" >"$work/installed-clap.txt" 2>&1 ||
+  fail_with "$work/installed-clap.txt" "the installed CLAP module does not load"
+check_clap_identity "$work/installed-clap.txt" "$target/MyZumvoce.clap" "installed plug-in"
 echo "check-packages: ./zv install puts a working plug-in into the folder given"
 
 echo "check-packages: all release archives are right ($version)"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Writes the release archives from the Release builds in build/linux, build/win32 and build/win64:
 #   MyZumvoce-VERSION-win32.zip, MyZumvoce-VERSION-win64.zip, MyZumvoce-VERSION-linux-x86_64.tar.gz
-# Each holds one folder, MyZumvoce-VERSION-PLATFORM/, with the plug-in binary, the factory bank
+# Each holds one folder, MyZumvoce-VERSION-PLATFORM/, with the plug-in binary (VST 2.4), the same
+# plug-in as a CLAP module (MyZumvoce.clap), the factory bank
 # ("MyZumvoce Factory.fxb", the bank built into the binary), the user guide and its pictures.
 # Usage: sh tools/package/package.sh [OUT_DIR]   (default: dist/ in the source tree)
 # `./zv package` builds the three presets first and then runs this.
@@ -41,10 +42,12 @@ for entry in "win32 build/win32/bin/MyZumvoce.dll zip" \
              "linux-x86_64 build/linux/bin/MyZumvoce.so tar.gz"; do
   set -- $entry
   platform=$1 binary=$top/$2 format=$3
+  clap=$(dirname "$binary")/MyZumvoce.clap
   [ -f "$binary" ] || fail "$2 is missing: build the $platform preset first (./zv package does)"
+  [ -f "$clap" ] || fail "$(dirname "$2")/MyZumvoce.clap is missing: build the $platform preset first (./zv package does)"
   name=MyZumvoce-$version-$platform
   mkdir "$stage/$name"
-  cp "$binary" "$stage/$name/"
+  cp "$binary" "$clap" "$stage/$name/"
   cp "$bank" "$stage/$name/MyZumvoce Factory.fxb"
   cp "$guide" "$stage/$name/"
   for picture in $pictures; do
