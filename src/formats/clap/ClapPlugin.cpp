@@ -532,6 +532,7 @@ bool ClapPlugin::textToValue(clap_id id, const char* text, double* value)
 void ClapPlugin::flush(const clap_input_events* in, const clap_output_events* out)
 {
     // On the audio thread while active, else on the main thread; never beside process.
+    checkThread(maxFrames == 0, __func__);
     std::uint32_t count = (in && in->size && in->get) ? in->size(in) : 0;
     for (std::uint32_t i = 0; i < count; ++i)
         if (const clap_event_header* event = in->get(in, i))

@@ -268,3 +268,26 @@ TEST_F(ClapEditorX11, DestroyRemovesTheEditorAndItsTimer)
     openClapEditor();
     EXPECT_TRUE(sameScreens());
 }
+
+TEST_F(ClapEditorX11, GestureWhileProcessingComesOutOfTheNextBlock)
+{
+    ASSERT_TRUE(clap.activate(48000.0, 256));
+    clap.flushRequests = 0;
+    dragSens();
+    // Processing: no flush is asked for; the next block hands the edits over, oldest first.
+    EXPECT_EQ(clap.flushRequests.load(), 0);
+    std::vector<float> in(256, 0.0f), out[2] = {std::vector<float>(256), std::vector<float>(256)};
+    ClapEventList sent;
+    ASSERT_EQ(clap.process(in.data(), in.data(), out[0].data(), out[1].data(), 256, nullptr, &sent),
+              CLAP_PROCESS_CONTINUE);
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent.at(0).type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ(sent.at(sent.size() - 1).type, CLAP_EVENT_PARAM_GESTURE_END);
+    const clap_event_param_value& last = reinterpret_cast<const clap_event_param_value&>(sent.at(sent.size() - 2));
+    EXPECT_EQ(last.header.type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ(last.value, clapValue(4));
+    // Handed over once only.
+    ClapEventList again;
+    clap.process(in.data(), in.data(), out[0].data(), out[1].data(), 256, nullptr, &again);
+    EXPECT_EQ(again.size(), 0u);
+}
