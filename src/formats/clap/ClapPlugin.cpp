@@ -19,9 +19,6 @@ constexpr unsigned kIdlePeriod = 50;            // milliseconds between editor i
 constexpr std::size_t kLargestState = 1u << 20; // a state larger than this is not ours
 constexpr int kMaxMidiEvents = 600;             // the plug-in's queue holds one batch of 600
 
-// The plug-in on the audio thread of this process, so that its reports become output events.
-thread_local ClapPlugin* renderingPlugin = nullptr;
-
 // Stepped parameters are whole numbers 0..n in CLAP; the plug-in keeps k/n.
 int stepsOf(clap_id id)
 {
@@ -218,8 +215,8 @@ clap_process_status ClapPlugin::process(const clap_process* p)
     const std::uint32_t frames = p->frames_count;
     if (frames > maxFrames)
         return CLAP_PROCESS_ERROR;
-    renderingPlugin = this;
     processOut = p->out_events;
+    renderingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     drainEdits(p->out_events);
 
     // The main ports; what a host leaves out reads silence or writes nowhere.
@@ -298,8 +295,8 @@ clap_process_status ClapPlugin::process(const clap_process* p)
     }
     render(done, frames);
 
+    renderingThread.store(std::thread::id(), std::memory_order_relaxed);
     processOut = nullptr;
-    renderingPlugin = nullptr;
     return CLAP_PROCESS_CONTINUE;
 }
 
@@ -387,7 +384,7 @@ void ClapPlugin::report(ClapEdit::Kind kind, VstInt32 index, float value)
     if (index < 0 || index >= kParamCount)
         return;
     ClapEdit edit = {kind, static_cast<std::uint32_t>(index), value};
-    if (renderingPlugin == this && processOut) {
+    if (renderingThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
         // A MIDI controller moved it inside this block.
         pushEdit(processOut, edit, segmentStart);
         return;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class AudioEffectX;
@@ -101,6 +102,8 @@ private:
     const float* inputs[2] = {nullptr, nullptr};
     float* outputs[2] = {nullptr, nullptr};
     const clap_output_events* processOut = nullptr; // while process runs
+    // The thread in process, so that what the plug-in reports from it becomes output events.
+    std::atomic<std::thread::id> renderingThread{std::thread::id()};
     std::uint32_t segmentStart = 0;
 
     ClapEditQueue edits;

@@ -1,5 +1,6 @@
 // Audio, parameter events and MIDI through CLAP, held sample for sample against the VST 2.4
 // binary given the same input, settings and events at the same frames.
+#include "AllocationCounter.h"
 #include "ClapFixture.h"
 
 #include <cmath>
@@ -264,3 +265,43 @@ TEST_F(ClapAudio, InstancesInARowAndAtOnceGiveTheSameOutput)
     for (int i = 0; i < kAtOnce; ++i)
         EXPECT_EQ(differences(outputs[i], expected), 0u) << "instance " << i << " of " << kAtOnce;
 }
+
+#if !defined(_WIN32) // a Windows DLL allocates from its own heap, out of the counter's sight
+// The audio path allocates nothing: blocks with parameter events, MIDI controllers and edits
+// handed back to the host, counted on the audio thread through operator new.
+TEST_F(ClapAudio, ProcessingAllocatesNothing)
+{
+    // An output list of fixed size, so that the host itself allocates nothing while counting.
+    struct FixedOutput {
+        clap_output_events list;
+        int count = 0;
+    } out;
+    out.list.ctx = &out;
+    out.list.try_push = [](const clap_output_events* list, const clap_event_header*) {
+        ++static_cast<FixedOutput*>(list->ctx)->count;
+        return true;
+    };
+    ClapEventList events;
+    events.paramValue(10, 6, 0.4);
+    events.midi(100, 0xB0, 7, 90);
+    events.midi(200, 0xB0, 19, 64);
+    events.paramValue(300, 2, 3.0);
+    Stereo in = input();
+    Stereo result(kBlock);
+    float* inputs[2] = {in.left.data(), in.right.data()};
+    float* outputs[2] = {result.left.data(), result.right.data()};
+    clap_audio_buffer inBuffer = {inputs, nullptr, 2, 0, 0};
+    clap_audio_buffer outBuffer = {outputs, nullptr, 2, 0, 0};
+    clap_process p = {-1, kBlock, nullptr, &inBuffer, &outBuffer, 1, 1, events.input(), &out.list};
+    long allocations = -1;
+    clap.onAudioThread([&] {
+        plugin->process(plugin, &p); // the first block may set up what the thread needs
+        long before = AllocationCounter::allocationsOnThisThread();
+        for (int b = 0; b < 16; ++b)
+            plugin->process(plugin, &p);
+        allocations = AllocationCounter::allocationsOnThisThread() - before;
+    });
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(out.count, 17 * 4); // Vol, then Sens, Color and Mix, every block
+}
+#endif
