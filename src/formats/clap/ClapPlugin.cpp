@@ -284,7 +284,7 @@ clap_process_status ClapPlugin::process(const clap_process* p)
     std::uint32_t done = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const clap_event_header* event = in->get(in, i);
-        if (event == nullptr || event->type != CLAP_EVENT_PARAM_VALUE)
+        if (event == nullptr || event->space_id != CLAP_CORE_EVENT_SPACE_ID || event->type != CLAP_EVENT_PARAM_VALUE)
             continue;
         std::uint32_t at = event->time < frames ? event->time : frames;
         if (at > done) {

@@ -4,6 +4,8 @@
 #include "ClapFixture.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -305,3 +307,40 @@ TEST_F(ClapAudio, ProcessingAllocatesNothing)
     EXPECT_EQ(out.count, 17 * 4); // Vol, then Sens, Color and Mix, every block
 }
 #endif
+
+// What a careless host sends changes nothing it should not and breaks nothing.
+TEST_F(ClapAudio, MalformedEventsAreIgnored)
+{
+    double before[7];
+    for (clap_id id = 0; id < 7; ++id)
+        before[id] = clapValue(id);
+    ClapEventList events;
+    events.paramValue(5, 99, 0.5);                                     // no such parameter
+    events.paramValue(6, 4, std::numeric_limits<double>::quiet_NaN()); // not a number
+    events.paramValue(7, 5, std::numeric_limits<double>::infinity());
+    clap_event_param_value shortEvent;
+    std::memset(&shortEvent, 0, sizeof(shortEvent));
+    shortEvent.header = {sizeof(clap_event_header), 8, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+    shortEvent.param_id = 6;
+    shortEvent.value = 0.1;
+    events.add(shortEvent.header); // too short to hold a value
+    clap_event_param_value foreign = shortEvent;
+    foreign.header = {sizeof(foreign), 9, 7, CLAP_EVENT_PARAM_VALUE, 0}; // another event space
+    events.add(foreign.header);
+    events.midi(kBlock + 1000, 0xB0, 7, 127); // beyond the block: taken at its end
+    events.paramValue(kBlock + 50, 0, 0.25);  // likewise
+    events.paramValue(10, 2, 17.0);           // beyond the steps: the last step
+    Stereo in = input();
+    Stereo out(kBlock);
+    EXPECT_EQ(clap.process(in.left.data(), in.right.data(), out.left.data(), out.right.data(), kBlock, &events),
+              CLAP_PROCESS_CONTINUE);
+    for (std::size_t i = 0; i < kBlock; ++i)
+        ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i])) << i;
+    for (clap_id id : {4u, 5u, 6u})
+        EXPECT_EQ(clapValue(id), before[id]) << id;
+    EXPECT_EQ(clapValue(0), 0.25);
+    EXPECT_EQ(clapValue(2), 4.0);
+    // A block longer than the host said it would send is refused, not overrun.
+    std::vector<float> big(2 * kBlock);
+    EXPECT_EQ(clap.process(big.data(), big.data(), big.data(), big.data(), 2 * kBlock), CLAP_PROCESS_ERROR);
+}
