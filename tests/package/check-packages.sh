@@ -59,6 +59,12 @@ unpack() { # platform binary-name extension vst3-module
     echo "$name/$2"
     echo "$name/MyZumvoce.vst3/Contents/$4"
     echo "$name/MyZumvoce.vst3/Contents/Resources/moduleinfo.json"
+    echo "$name/MyZumvoce.clap"
+    if [ "$1" = linux-x86_64 ]; then
+      for file in manifest.ttl MyZumvoce.ttl presets.ttl MyZumvoce.so MyZumvoce_ui.so; do
+        echo "$name/MyZumvoce.lv2/$file"
+      done
+    fi
     echo "$name/MyZumvoce Factory.fxb"
     echo "$name/user-guide.md"
     for picture in $pictures; do echo "$name/$picture"; done
@@ -101,6 +107,19 @@ check_vst3_identity() { # report-file path-given platform
   done
 }
 
+# What a CLAP host sees of the module: zv-hostinfo's report of it.
+check_clap_identity() { # report-file path-given platform
+  expect_line "$1" "plug-in   $2" "$3 CLAP"
+  expect_line "$1" "format    CLAP 1.2.0, id com.velmor.myzumvoce" "$3 CLAP"
+  expect_line "$1" "effect    MyZumvoce" "$3 CLAP"
+  expect_line "$1" "vendor    Velmor, version $version" "$3 CLAP"
+  expect_line "$1" "audio     2 in, 2 out, latency 125 samples" "$3 CLAP"
+  expect_line "$1" "16 programs:" "$3 CLAP"
+  for program in "0  Default" "1  LowTone" "2  HighTone" "3  Mix" "15  None"; do
+    grep -qE "^ +$program +Vol=" "$1" || fail_with "$1" "$3 CLAP: no program \"$program\" in the output above"
+  done
+}
+
 check_version() { # tool-name command...
   tool=$1
   shift
@@ -120,6 +139,17 @@ check_identity "$work/linux.txt" "$linux_plugin" linux-x86_64
 "$linux_bin/zv-hostinfo" "$unpacked/MyZumvoce.vst3" >"$work/linux-vst3.txt" 2>&1 ||
   fail_with "$work/linux-vst3.txt" "zv-hostinfo cannot load the Linux VST 3 bundle"
 check_vst3_identity "$work/linux-vst3.txt" "$unpacked/MyZumvoce.vst3" linux-x86_64
+"$linux_bin/zv-hostinfo" "$unpacked/MyZumvoce.clap" >"$work/linux-clap.txt" 2>&1 ||
+  fail_with "$work/linux-clap.txt" "zv-hostinfo cannot load the Linux CLAP module"
+check_clap_identity "$work/linux-clap.txt" "$unpacked/MyZumvoce.clap" linux-x86_64
+# What an LV2 host finds of the bundle, searching the folder that holds it.
+check_lv2() { # lv2-path report-file what
+  LV2_PATH=$1 lv2info https://velmor.com/plugins/myzumvoce >"$2" 2>&1 || fail_with "$2" "$3: lv2info finds no MyZumvoce"
+  expect_line "$2" "	Name:              MyZumvoce" "$3"
+  grep -q "Has latency:       yes, reported by port 12" "$2" || fail_with "$2" "$3: no latency port"
+  [ "$(grep -c '^	         [^ ]' "$2")" -eq 16 ] || fail_with "$2" "$3: fewer than 16 presets"
+}
+check_lv2 "$unpacked" "$work/linux-lv2.txt" "linux-x86_64 LV2"
 echo "check-packages: linux-x86_64 archive: contents, bank and loading from the archive are right"
 
 # ---- Windows, under wine as the test command runs the Windows tests ----
@@ -146,11 +176,17 @@ for arch in win32 win64; do
       fail_with "$report.vst3.raw" "$arch: zv-hostinfo.exe exited with $? on the VST 3 bundle"
     tr -d '\r' <"$report.vst3.raw" >"$report.vst3"
     printf "%s\n" "$bundle" >"$report.vst3.path"
+    clap=$(winepath -w "$unpacked/MyZumvoce.clap" | tr -d '\r')
+    wine "$top/build/$arch/bin/zv-hostinfo.exe" "$clap" >"$report.clap.raw" 2>&1 ||
+      fail_with "$report.clap.raw" "$arch: zv-hostinfo.exe exited with $? on the CLAP module"
+    tr -d '\r' <"$report.clap.raw" >"$report.clap"
+    printf "%s\n" "$clap" >"$report.clap.path"
     check_version zv-hostinfo wine "$top/build/$arch/bin/zv-hostinfo.exe"
   ) || fail "zv-hostinfo.exe under wine cannot load the $arch plug-in or report its version"
   # Judged by the report, since a crash under wine may still exit 0.
   check_identity "$report" "$(cat "$report.path")" "$arch"
   check_vst3_identity "$report.vst3" "$(cat "$report.vst3.path")" "$arch"
+  check_clap_identity "$report.clap" "$(cat "$report.clap.path")" "$arch"
   echo "check-packages: $arch archive: contents, bank and loading from the archive under wine are right"
 done
 
@@ -197,6 +233,12 @@ cmp "$target/MyZumvoce.vst3/Contents/x86_64-linux/MyZumvoce.so" "$linux_bin/MyZu
 "$linux_bin/zv-hostinfo" "$target/MyZumvoce.vst3" >"$work/installed-vst3.txt" 2>&1 ||
   fail_with "$work/installed-vst3.txt" "the installed VST 3 bundle does not load"
 check_vst3_identity "$work/installed-vst3.txt" "$target/MyZumvoce.vst3" "installed plug-in"
+cmp "$target/MyZumvoce.clap" "$linux_bin/MyZumvoce.clap" ||
+  fail "./zv install did not copy build/linux/bin/MyZumvoce.clap into $target"
+"$linux_bin/zv-hostinfo" "$target/MyZumvoce.clap" >"$work/installed-clap.txt" 2>&1 ||
+  fail_with "$work/installed-clap.txt" "the installed CLAP module does not load"
+check_clap_identity "$work/installed-clap.txt" "$target/MyZumvoce.clap" "installed plug-in"
+check_lv2 "$target" "$work/installed-lv2.txt" "installed LV2 bundle"
 echo "check-packages: ./zv install puts a working plug-in into the folder given"
 
 echo "check-packages: all release archives are right ($version)"

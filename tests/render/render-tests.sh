@@ -262,6 +262,21 @@ error_unwritable_output)
   expect 3 "it is the input" in.wav ./in.wav
   cmp -s in.wav before.wav || fail "the input was overwritten"
   ;;
+clap_module_same_output)
+  # The CLAP module renders what the VST 2.4 binary renders, sample for sample, with a program,
+  # parameter settings and controller moves, at another rate and block size too.
+  clap=$(dirname "$render")/MyZumvoce.clap
+  [ -f "$clap" ] || fail "no CLAP module beside zv-render"
+  check make voice48.wav 48000 2 72000
+  for args in "--program LowTone --set Mix=0.8 --set Mod=0.3 --cc 7=127@1.5s --cc 19=20@3s -o" \
+              "--block 333 --set Color=0.9 --cc 7=30@0.5s voice48.wav"; do
+    run $args vst.wav
+    ZV_PLUGIN=$clap run $args clap.wav
+    grep -qF "clap.wav" stdout.txt || fail "zv-render said nothing of the CLAP rendering"
+    cmp -s vst.wav clap.wav || fail "the CLAP module renders otherwise than the VST 2.4 binary: $args"
+  done
+  ZV_PLUGIN=$clap expect 1 "LowTone" --program NoSuchProgram -o out.wav
+  ;;
 error_plugin)
   export ZV_PLUGIN
   ZV_PLUGIN=$work/nothing.so

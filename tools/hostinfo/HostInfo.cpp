@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+int printClapModule(const std::string& path); // ClapInfo.cpp
+
 namespace {
 
 void printUsage()
@@ -14,7 +16,8 @@ void printUsage()
     std::printf("usage: zv-hostinfo [PLUGIN]\n"
                 "Loads PLUGIN (default: the MyZumvoce binary beside this program) as a VST 2.4 host\n"
                 "does and prints its identity, parameters and programs. A PLUGIN whose name ends in\n"
-                ".vst3 (a VST 3 bundle folder or module) is loaded as a VST 3 host loads it.\n");
+                ".vst3 (a VST 3 bundle folder or module) is loaded as a VST 3 host loads it, one\n"
+                "ending in .clap as a CLAP host loads it.\n");
 }
 
 } // namespace
@@ -35,6 +38,8 @@ int main(int argc, char** argv)
         bare.pop_back();
     if (bare.size() > 5 && bare.compare(bare.size() - 5, 5, ".vst3") == 0)
         return printVst3Info(bare);
+    if (path.size() > 5 && path.compare(path.size() - 5, 5, ".clap") == 0)
+        return printClapModule(path);
     PluginLibrary library(path);
     if (!library.loaded()) {
         std::fprintf(stderr, "zv-hostinfo: cannot load %s: %s\n", path.c_str(), library.error().c_str());

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Copies the Linux plug-in into a host's VST folder and says where its INI file will be.
-# Usage: sh tools/package/install.sh PLUGIN.so DIR   (`./zv install [DIR]` builds it first)
+# Copies the Linux plug-in (or its CLAP module) into a host's plug-in folder and says where its
+# INI file will be.
+# Usage: sh tools/package/install.sh PLUGIN.so|PLUGIN.clap DIR   (`./zv install [DIR]` builds it first)
 set -eu
 if [ $# -ne 2 ]; then
   sed -n '2,3s/^# \{0,1\}//p' "$0" >&2

@@ -2,7 +2,7 @@
 // parameters and programs by name, then configure, resume and process block by block. A path
 // ending in .vst3 (a VST 3 bundle or module) is driven as a VST 3 host drives it: parameters
 // by their IDs, programs through the program-change parameter, control changes as the
-// parameters the module's MIDI mapping names.
+// parameters the module's MIDI mapping names. ClapRenderer drives a CLAP module the same way.
 #pragma once
 
 #include "TestHost.h"
@@ -15,28 +15,30 @@
 class PluginRenderer {
 public:
     PluginRenderer() = default;
+    virtual ~PluginRenderer() = default;
     PluginRenderer(const PluginRenderer&) = delete;
     PluginRenderer& operator=(const PluginRenderer&) = delete;
 
     // Loads the binary and opens an instance that can process in place of another; false with
     // the reason otherwise.
-    bool open(const std::string& path, std::string& error);
+    virtual bool open(const std::string& path, std::string& error);
 
-    std::vector<std::string> parameterNames();
-    std::vector<std::string> programNames();
-    int findParameter(const std::string& name);       // case ignored; -1 when there is none
-    int findProgram(const std::string& numberOrName); // a number in range or a name; -1 otherwise
-    std::string currentProgramName();
+    virtual std::vector<std::string> parameterNames();
+    virtual std::vector<std::string> programNames();
+    virtual int findParameter(const std::string& name);       // case ignored; -1 when there is none
+    virtual int findProgram(const std::string& numberOrName); // a number in range or a name; -1 otherwise
+    virtual std::string currentProgramName();
 
     // Sample rate and the largest block, told while suspended.
-    void configure(double sampleRate, int maxBlock);
-    void selectProgram(int index);
-    void setParameter(int index, float value);
-    void resume();
+    virtual void configure(double sampleRate, int maxBlock);
+    virtual void selectProgram(int index);
+    virtual void setParameter(int index, float value);
+    virtual void resume();
     // Sends the events (if any), then processes one block of at most maxBlock frames with
     // separate input and output buffers.
-    void process(VstEvents* events, const float* left, const float* right, float* outLeft, float* outRight, int frames);
-    void suspend();
+    virtual void process(VstEvents* events, const float* left, const float* right, float* outLeft, float* outRight,
+                         int frames);
+    virtual void suspend();
 
 private:
     bool openVst3(const std::string& path, std::string& error);

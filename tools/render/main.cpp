@@ -1,5 +1,6 @@
 // zv-render: renders a sound file (or the built-in sung phrase) offline through the MyZumvoce
 // plug-in binary, as a host would, and writes the result as a stereo WAV file.
+#include "ClapRenderer.h"
 #include "CommandLine.h"
 #include "ControlSchedule.h"
 #include "PluginRenderer.h"
@@ -64,16 +65,18 @@ int writePhrase(const std::vector<float>& phrase, const RenderSettings& settings
 int render(const RenderSettings& settings, std::vector<float> phrase)
 {
     std::string error;
-    PluginRenderer plugin;
-    if (!plugin.open(PluginLibrary::defaultPath(), error))
+    // A .clap module is driven as a CLAP host does; anything else as a VST 2.4 host does.
+    const std::string path = PluginLibrary::defaultPath();
+    std::unique_ptr<PluginRenderer> plugin(ClapRenderer::isClapModule(path) ? new ClapRenderer : new PluginRenderer);
+    if (!plugin->open(path, error))
         return complain(kExitPlugin, error);
 
     // Names are the plug-in's own, so they can only be checked once it is loaded.
     int program = -1;
     if (!settings.program.empty()) {
-        program = plugin.findProgram(settings.program);
+        program = plugin->findProgram(settings.program);
         if (program < 0) {
-            std::vector<std::string> names = plugin.programNames();
+            std::vector<std::string> names = plugin->programNames();
             std::vector<std::string> numbered;
             for (std::size_t i = 0; i < names.size(); ++i)
                 numbered.push_back(std::to_string(i) + " " + names[i]);
@@ -83,10 +86,10 @@ int render(const RenderSettings& settings, std::vector<float> phrase)
     }
     std::vector<int> parameterIndex;
     for (const ParameterSetting& setting : settings.parameters) {
-        int index = plugin.findParameter(setting.name);
+        int index = plugin->findParameter(setting.name);
         if (index < 0)
             return complain(kExitUsage, "unknown parameter \"" + setting.name
-                                            + "\"; the parameters are: " + joined(plugin.parameterNames()));
+                                            + "\"; the parameters are: " + joined(plugin->parameterNames()));
         parameterIndex.push_back(index);
     }
 
@@ -113,14 +116,14 @@ int render(const RenderSettings& settings, std::vector<float> phrase)
         return complain(kExitOutput, error);
 
     const int block = settings.blockSize;
-    plugin.configure(rate, block);
+    plugin->configure(rate, block);
     if (program >= 0)
-        plugin.selectProgram(program);
+        plugin->selectProgram(program);
     for (std::size_t i = 0; i < settings.parameters.size(); ++i)
-        plugin.setParameter(parameterIndex[i], settings.parameters[i].value);
-    const std::string programName = plugin.currentProgramName();
+        plugin->setParameter(parameterIndex[i], settings.parameters[i].value);
+    const std::string programName = plugin->currentProgramName();
     ControlSchedule schedule(settings.controls, rate);
-    plugin.resume();
+    plugin->resume();
 
     std::vector<float> inLeft(static_cast<std::size_t>(block)), inRight(inLeft.size());
     std::vector<float> outLeft(inLeft.size()), outRight(inLeft.size());
@@ -138,7 +141,7 @@ int render(const RenderSettings& settings, std::vector<float> phrase)
                 inputEnded = true;
                 std::string readError = reader.readError();
                 if (!readError.empty()) {
-                    plugin.suspend();
+                    plugin->suspend();
                     writer.discard();
                     return complain(kExitInput, "cannot read " + inputName + ": " + readError);
                 }
@@ -154,8 +157,8 @@ int render(const RenderSettings& settings, std::vector<float> phrase)
         }
         if (n == 0)
             break;
-        plugin.process(schedule.eventsFor(position, n), inLeft.data(), inRight.data(), outLeft.data(), outRight.data(),
-                       n);
+        plugin->process(schedule.eventsFor(position, n), inLeft.data(), inRight.data(), outLeft.data(), outRight.data(),
+                        n);
         for (int i = 0; i < n; ++i) {
             for (float v : {outLeft[static_cast<std::size_t>(i)], outRight[static_cast<std::size_t>(i)]}) {
                 if (!std::isfinite(v))
@@ -165,13 +168,13 @@ int render(const RenderSettings& settings, std::vector<float> phrase)
             }
         }
         if (!writer.write(outputs, n, error)) {
-            plugin.suspend();
+            plugin->suspend();
             writer.discard();
             return complain(kExitOutput, error);
         }
         position += n;
     }
-    plugin.suspend();
+    plugin->suspend();
     if (!writer.close(error))
         return complain(kExitOutput, error);
 

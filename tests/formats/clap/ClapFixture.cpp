@@ -1,0 +1,4 @@
+#include "ClapFixture.h"
+
+std::unique_ptr<PluginLibrary> ClapFixture::clapLibrary;
+std::unique_ptr<PluginLibrary> ClapFixture::vstLibrary;
