@@ -1,8 +1,6 @@
 #include "CMyAnimKnob.h"
 
 #include "CBitmap.h"
-#include "CControlListener.h"
-#include "CDrawContext.h"
 
 using namespace VSTGUI;
 
@@ -36,18 +34,5 @@ void CMyAnimKnob::draw(CDrawContext* context)
 
 bool CMyAnimKnob::onWheel(CDrawContext* context, const CPoint&, float distance)
 {
-    if (!bMouseEnabled)
-        return false;
-    long buttons = context != nullptr ? context->getMouseButtons() : 0;
-    float step = wheelInc;
-    if (buttons & kShift)
-        step *= 0.1f;
-    setValue(getValue() + distance * step);
-    bounceValue();
-    if (isDirty() && listener != nullptr) {
-        beginEdit();
-        listener->valueChanged(context, this);
-        endEdit();
-    }
-    return true;
+    return turnWheel(context, distance, true);
 }

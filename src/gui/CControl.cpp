@@ -2,6 +2,7 @@
 
 #include "AEffGUIEditor.h"
 #include "CControlListener.h"
+#include "CDrawContext.h"
 #include "CFrame.h"
 
 #include <cstring>
@@ -47,6 +48,67 @@ bool CControl::checkDefaultValue(CDrawContext* context, long buttons)
     if (isDirty() && listener != nullptr)
         listener->valueChanged(context, this);
     endEdit();
+    return true;
+}
+
+CMouseEventResult CControl::pressToDrag(CDrawContext* context, long buttons)
+{
+    if (!(buttons & kLButton))
+        return kMouseEventNotHandled;
+    if (listener != nullptr && (buttons & kModifierKeys)
+        && listener->controlModifierClicked(context, this, buttons) != 0)
+        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    if (checkDefaultValue(context, buttons))
+        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    return kMouseEventHandled;
+}
+
+void CControl::beginDrag()
+{
+    tracking = true;
+    beginEdit();
+}
+
+bool CControl::dragGoesOn(long buttons)
+{
+    if (!tracking)
+        return false;
+    if (!(buttons & kLButton)) {
+        tracking = false;
+        endEdit();
+        return false;
+    }
+    return true;
+}
+
+CMouseEventResult CControl::releaseDrag()
+{
+    if (!tracking)
+        return kMouseEventNotHandled;
+    tracking = false;
+    endEdit();
+    return kMouseEventHandled;
+}
+
+void CControl::reportChange(CDrawContext* context, bool ownEdit)
+{
+    bounceValue();
+    if (isDirty() && listener != nullptr) {
+        if (ownEdit)
+            beginEdit();
+        listener->valueChanged(context, this);
+        if (ownEdit)
+            endEdit();
+    }
+}
+
+bool CControl::turnWheel(CDrawContext* context, float distance, bool ownEdit)
+{
+    if (!bMouseEnabled)
+        return false;
+    bool fine = context != nullptr && (context->getMouseButtons() & kShift);
+    setValue(getValue() + distance * stepFor(fine));
+    reportChange(context, ownEdit);
     return true;
 }
 

@@ -51,6 +51,28 @@ public:
     bool isTypeOf(const char* className) const override;
 
 protected:
+    // The gestures every control shares; each control adds only what its value does under the pointer.
+    //
+    // A press: only one that includes the left button counts. With a modifier held the listener may
+    // take the click (controlModifierClicked); Control with the left button alone resets the value
+    // (checkDefaultValue). kMouseEventHandled when the press starts a drag: the control then notes
+    // where it starts and calls beginDrag.
+    CMouseEventResult pressToDrag(CDrawContext* context, long buttons);
+    // The drag starts: one edit until the left button goes up.
+    void beginDrag();
+    // A move during a drag: true while the left button is held. When it is no longer (another button
+    // still is), the drag and its edit end.
+    bool dragGoesOn(long buttons);
+    // The button's release: the drag and its edit end.
+    CMouseEventResult releaseDrag();
+    // The user has moved the value: it is clamped and, when the change shows (isDirty), the
+    // listener is told; with ownEdit that report is an edit of its own.
+    void reportChange(CDrawContext* context, bool ownEdit);
+    // A wheel or arrow-key step: the wheel increment, a tenth of it when fine (Shift held).
+    float stepFor(bool fine) const { return fine ? wheelInc * 0.1f : wheelInc; }
+    // A wheel movement of distance steps, fine ones while Shift is held; false when mouse input is off.
+    bool turnWheel(CDrawContext* context, float distance, bool ownEdit);
+
     CControlListener* listener;
     long tag;
     std::atomic<float> value{0.0f};
@@ -59,6 +81,7 @@ protected:
     float vmin = 0.0f;
     float vmax = 1.0f;
     float wheelInc = 0.1f;
+    bool tracking = false; // a drag is in progress
 };
 
 } // namespace VSTGUI

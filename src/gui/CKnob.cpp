@@ -2,8 +2,6 @@
 
 #include "AEffGUIEditor.h"
 #include "CBitmap.h"
-#include "CControlListener.h"
-#include "CDrawContext.h"
 
 #include <cmath>
 #include <cstring>
@@ -100,100 +98,64 @@ float CKnob::rangeFor(long buttons) const
 
 CMouseEventResult CKnob::onMouseDown(CDrawContext* context, const CPoint& where, long buttons)
 {
-    if (!(buttons & kLButton))
-        return kMouseEventNotHandled;
-    if (listener != nullptr && (buttons & kModifierKeys)
-        && listener->controlModifierClicked(context, this, buttons) != 0)
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    if (checkDefaultValue(context, buttons))
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-
+    CMouseEventResult result = pressToDrag(context, buttons);
+    if (result != kMouseEventHandled)
+        return result;
     firstPoint = where;
     entryValue = getValue();
     oldButton = buttons;
     range = rangeFor(buttons);
     bool linearMode = AEffGUIEditor::getKnobMode() == kLinearMode;
     modeLinear = (buttons & kAlt) ? !linearMode : linearMode;
-    tracking = true;
-    beginEdit();
+    beginDrag();
     return kMouseEventHandled;
 }
 
 CMouseEventResult CKnob::onMouseMoved(CDrawContext* context, const CPoint& where, long buttons)
 {
-    if (!tracking)
+    if (!dragGoesOn(buttons))
         return kMouseEventNotHandled;
-    if (!(buttons & kLButton)) {
-        // The left button went up while another is still held: the gesture is over.
-        tracking = false;
-        endEdit();
-        return kMouseEventNotHandled;
-    }
-    if (modeLinear) {
-        if (buttons != oldButton) {
-            // Start again from here with the range for the new buttons, so the knob does not jump.
-            range = rangeFor(buttons);
-            entryValue = getValue();
-            firstPoint = where;
-            oldButton = buttons;
-        }
-        float travel = static_cast<float>((where.h - firstPoint.h) + (firstPoint.v - where.v));
-        setValue(entryValue + travel * (vmax - vmin) / range);
-    } else {
+    if (!modeLinear) {
         setValue(valueFromPoint(where));
+        reportChange(context, false);
+        return kMouseEventHandled;
     }
-    bounceValue();
-    if (isDirty() && listener != nullptr)
-        listener->valueChanged(context, this);
+    if (buttons != oldButton) {
+        // Start again from here with the range for the new buttons, so the knob does not jump.
+        range = rangeFor(buttons);
+        entryValue = getValue();
+        firstPoint = where;
+        oldButton = buttons;
+    }
+    float travel = static_cast<float>((where.h - firstPoint.h) + (firstPoint.v - where.v));
+    setValue(entryValue + travel * (vmax - vmin) / range);
+    reportChange(context, false);
     return kMouseEventHandled;
 }
 
 CMouseEventResult CKnob::onMouseUp(CDrawContext*, const CPoint&, long)
 {
-    if (!tracking)
-        return kMouseEventNotHandled;
-    tracking = false;
-    endEdit();
-    return kMouseEventHandled;
-}
-
-void CKnob::stepValue(CDrawContext* context, float step, bool wrapInEdit)
-{
-    setValue(getValue() + step);
-    bounceValue();
-    if (isDirty() && listener != nullptr) {
-        if (wrapInEdit)
-            beginEdit();
-        listener->valueChanged(context, this);
-        if (wrapInEdit)
-            endEdit();
-    }
+    return releaseDrag();
 }
 
 bool CKnob::onWheel(CDrawContext* context, const CPoint&, float distance)
 {
-    if (!bMouseEnabled)
-        return false;
-    float step = distance * wheelInc;
-    if (context != nullptr && (context->getMouseButtons() & kShift))
-        step *= 0.1f;
-    stepValue(context, step, false);
-    return true;
+    return turnWheel(context, distance, false);
 }
 
 long CKnob::onKeyDown(CDrawContext* context, VstKeyCode& keyCode)
 {
-    float step = wheelInc;
-    if (keyCode.modifier & MODIFIER_SHIFT)
-        step *= 0.1f;
+    float step = stepFor(keyCode.modifier & MODIFIER_SHIFT);
     switch (keyCode.virt) {
     case VKEY_UP:
     case VKEY_RIGHT:
-        stepValue(context, step, true);
+        setValue(getValue() + step);
+        reportChange(context, true);
         return 1;
     case VKEY_DOWN:
     case VKEY_LEFT:
-        stepValue(context, -step, true);
+        setValue(getValue() - step);
+        reportChange(context, true);
         return 1;
     default:
         return -1;

@@ -43,8 +43,7 @@ public:
     static constexpr float kLinearRange = 300.0f; // pixels of travel for the whole range
 
 protected:
-    // Wheel and arrow-key steps: the value moved and reported as one edit when the move shows.
-    void stepValue(CDrawContext* context, float step, bool wrapInEdit);
+    // Pixels of linear travel for the whole range: more with Shift, for fine drags.
     float rangeFor(long buttons) const;
 
     CPoint offset;
@@ -55,7 +54,6 @@ protected:
     float zoomFactor = 1.5f;
 
     // The drag in progress.
-    bool tracking = false;
     bool modeLinear = true;
     CPoint firstPoint;
     float entryValue = 0.0f;

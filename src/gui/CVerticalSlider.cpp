@@ -1,8 +1,6 @@
 #include "CVerticalSlider.h"
 
 #include "CBitmap.h"
-#include "CControlListener.h"
-#include "CDrawContext.h"
 
 #include <cmath>
 #include <cstring>
@@ -57,71 +55,43 @@ void CVerticalSlider::draw(CDrawContext* context)
     setDirty(false);
 }
 
-void CVerticalSlider::report(CDrawContext* context)
-{
-    bounceValue();
-    if (isDirty() && listener != nullptr)
-        listener->valueChanged(context, this);
-}
-
 CMouseEventResult CVerticalSlider::onMouseDown(CDrawContext* context, const CPoint& where, long buttons)
 {
-    if (!(buttons & kLButton))
-        return kMouseEventNotHandled;
-    if (listener != nullptr && (buttons & kModifierKeys)
-        && listener->controlModifierClicked(context, this, buttons) != 0)
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    if (checkDefaultValue(context, buttons))
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    CMouseEventResult result = pressToDrag(context, buttons);
+    if (result != kMouseEventHandled)
+        return result;
     CCoord handleHeight = pHandle != nullptr ? pHandle->getHeight() : 0;
     CCoord top = handleTop();
     // Grabbing the handle keeps it under the pointer; a click beside it centres it there.
     grab = (where.v >= top && where.v < top + handleHeight) ? where.v - top : handleHeight / 2;
-    tracking = true;
-    beginEdit();
+    beginDrag();
     setValue(valueAt(where.v - grab));
-    report(context);
+    reportChange(context, false);
     return kMouseEventHandled;
 }
 
 CMouseEventResult CVerticalSlider::onMouseMoved(CDrawContext* context, const CPoint& where, long buttons)
 {
-    if (!tracking)
+    if (!dragGoesOn(buttons))
         return kMouseEventNotHandled;
-    if (!(buttons & kLButton)) {
-        tracking = false;
-        endEdit();
-        return kMouseEventNotHandled;
-    }
     setValue(valueAt(where.v - grab));
-    report(context);
+    reportChange(context, false);
     return kMouseEventHandled;
 }
 
 CMouseEventResult CVerticalSlider::onMouseUp(CDrawContext*, const CPoint&, long)
 {
-    if (!tracking)
-        return kMouseEventNotHandled;
-    tracking = false;
-    endEdit();
-    return kMouseEventHandled;
+    return releaseDrag();
 }
 
 bool CVerticalSlider::onWheel(CDrawContext* context, const CPoint&, float distance)
 {
-    if (!bMouseEnabled)
-        return false;
-    float step = distance * wheelInc;
-    if (context != nullptr && (context->getMouseButtons() & kShift))
-        step *= 0.1f;
-    setValue(getValue() + step);
-    report(context);
-    return true;
+    return turnWheel(context, distance, false);
 }
 
 long CVerticalSlider::onKeyDown(CDrawContext* context, VstKeyCode& keyCode)
 {
-    float step = (keyCode.modifier & MODIFIER_SHIFT) ? wheelInc * 0.1f : wheelInc;
+    float step = stepFor(keyCode.modifier & MODIFIER_SHIFT);
     if (keyCode.virt == VKEY_UP)
         setValue(getValue() + step);
     else if (keyCode.virt == VKEY_DOWN)
@@ -129,7 +99,7 @@ long CVerticalSlider::onKeyDown(CDrawContext* context, VstKeyCode& keyCode)
     else
         return -1;
     beginEdit();
-    report(context);
+    reportChange(context, false);
     endEdit();
     return 1;
 }

@@ -34,7 +34,6 @@ public:
 
 protected:
     float valueAt(CCoord handleTopEdge) const;
-    void report(CDrawContext* context);
 
     CBitmap* pHandle = nullptr;
     CPoint offset;
@@ -42,7 +41,6 @@ protected:
     CCoord minPos;
     CCoord maxPos;
     long style;
-    bool tracking = false;
     CCoord grab = 0; // pointer position within the handle
 };
 

@@ -13,8 +13,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -35,16 +38,6 @@ std::string hex(std::uint32_t value)
     char text[16];
     std::snprintf(text, sizeof(text), "%08X", static_cast<unsigned>(value));
     return text;
-}
-
-int shiftOf(unsigned long mask)
-{
-    int shift = 0;
-    while (mask != 0 && !(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
 }
 
 // One connection for the whole program: an X server resets when its last client leaves, and
@@ -139,23 +132,46 @@ protected:
         XFlush(display);
     }
 
+    // The window's pixels as 0xFFRRGGBB, each pixel value decoded by the server itself
+    // (XQueryColors on the window's colormap), so the check does not lean on the plug-in's own
+    // way of encoding colours for the visual.
+    // On a visual with fewer than 8 bits a channel, `tolerance` is set to how far a channel may
+    // lie from the picture's after the visual's rounding.
     std::vector<std::uint32_t> capture()
     {
         std::vector<std::uint32_t> pixels;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, child, &attributes))
+            return pixels;
         XImage* image = XGetImage(display, child, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
         if (image == nullptr)
             return pixels;
-        auto channel = [](unsigned long pixel, unsigned long mask) {
-            unsigned long top = mask >> shiftOf(mask);
-            return static_cast<std::uint32_t>(((pixel & mask) >> shiftOf(mask)) * 255 / (top ? top : 1));
-        };
+        int bits = 8;
+        for (unsigned long mask : {image->red_mask, image->green_mask, image->blue_mask})
+            bits = std::min(bits, __builtin_popcountl(mask));
+        tolerance = bits >= 8 ? 0 : (255 / ((1 << bits) - 1) + 1) / 2 + 1;
+        std::vector<unsigned long> values;
         for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                unsigned long p = XGetPixel(image, x, y);
-                pixels.push_back(0xFF000000u | channel(p, image->red_mask) << 16 | channel(p, image->green_mask) << 8
-                                 | channel(p, image->blue_mask));
-            }
+            for (int x = 0; x < kWidth; ++x)
+                values.push_back(XGetPixel(image, x, y));
         XDestroyImage(image);
+
+        std::map<unsigned long, std::uint32_t> decoded;
+        for (unsigned long value : values)
+            decoded.emplace(value, 0u);
+        std::vector<XColor> colours;
+        for (const auto& entry : decoded) {
+            XColor colour = {};
+            colour.pixel = entry.first;
+            colours.push_back(colour);
+        }
+        XQueryColors(display, attributes.colormap, colours.data(), static_cast<int>(colours.size()));
+        for (const XColor& colour : colours)
+            decoded[colour.pixel] = 0xFF000000u | static_cast<std::uint32_t>(colour.red >> 8) << 16
+                                    | static_cast<std::uint32_t>(colour.green >> 8) << 8
+                                    | static_cast<std::uint32_t>(colour.blue >> 8);
+        for (unsigned long value : values)
+            pixels.push_back(decoded[value]);
         return pixels;
     }
 
@@ -169,9 +185,17 @@ protected:
         std::vector<std::uint32_t> shown = capture();
         if (shown.size() != static_cast<std::size_t>(kWidth * kHeight))
             return ::testing::AssertionFailure() << "captured " << shown.size() << " pixels";
+        auto near = [this](std::uint32_t a, std::uint32_t b) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                int difference = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+                if (std::abs(difference) > tolerance)
+                    return false;
+            }
+            return true;
+        };
         int wrong = 0, first = -1;
         for (int i = 0; i < kWidth * kHeight; ++i)
-            if (shown[static_cast<std::size_t>(i)] != (picture.data()[i] | 0xFF000000u)) {
+            if (!near(shown[static_cast<std::size_t>(i)], picture.data()[i])) {
                 if (first < 0)
                     first = i;
                 ++wrong;
@@ -185,6 +209,7 @@ protected:
     }
 
     Display* display = nullptr;
+    int tolerance = 0;
     std::unique_ptr<PluginLibrary> library;
     TestHost host;
     Window parent = 0;

@@ -1,72 +1,19 @@
-// Audio through the real binary: the tone follows the voice, the dry path, the gain, and the
-// output stream independent of how the host cuts it into blocks.
+// Audio through the real binary: the tone follows the voice, the dry path, the gain, the output
+// stream independent of how the host cuts it into blocks, and what Sens, Color and Mix, the two
+// channels and the sample rate do to the tone.
 #include "PluginTest.h"
+#include "SignalMeasures.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <random>
 
-namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-std::vector<float> sine(double hz, float amplitude, int frames, double rate = 44100.0)
-{
-    std::vector<float> samples(frames);
-    for (int i = 0; i < frames; ++i)
-        samples[i] = amplitude * static_cast<float>(std::sin(2.0 * kPi * hz * i / rate));
-    return samples;
-}
-
-// A hummed vowel: a few harmonics with falling strength.
-std::vector<float> hum(double hz, float amplitude, int frames, double rate = 44100.0)
-{
-    std::vector<float> samples(frames, 0.0f);
-    const float weights[5] = {1.0f, 0.6f, 0.35f, 0.2f, 0.1f};
-    for (int i = 0; i < frames; ++i) {
-        double s = 0;
-        for (int h = 0; h < 5; ++h)
-            s += weights[h] * std::sin(2.0 * kPi * hz * (h + 1) * i / rate + h);
-        samples[i] = amplitude * static_cast<float>(s / 2.25);
-    }
-    return samples;
-}
-
-// The period in frames of the strongest repetition in [from, to), by normalised autocorrelation.
-double periodOf(const std::vector<float>& x, int from, int to, int minLag = 73, int maxLag = 551)
-{
-    double best = -2;
-    int bestLag = 0;
-    std::vector<double> scores(maxLag + 1, 0.0);
-    for (int lag = minLag; lag <= maxLag; ++lag) {
-        double xy = 0, xx = 0, yy = 0;
-        for (int i = from; i + lag < to; ++i) {
-            xy += x[i] * x[i + lag];
-            xx += x[i] * x[i];
-            yy += x[i + lag] * x[i + lag];
-        }
-        scores[lag] = (xx > 0 && yy > 0) ? xy / std::sqrt(xx * yy) : 0;
-        if (scores[lag] > best) {
-            best = scores[lag];
-            bestLag = lag;
-        }
-    }
-    // The first lag nearly as good as the best is the period, not one of its multiples.
-    for (int lag = minLag + 1; lag < maxLag; ++lag)
-        if (scores[lag] >= 0.95 * best && scores[lag] >= scores[lag - 1] && scores[lag] >= scores[lag + 1])
-            return lag;
-    return bestLag;
-}
-
-double rms(const std::vector<float>& x, int from, int to)
-{
-    double sum = 0;
-    for (int i = from; i < to; ++i)
-        sum += static_cast<double>(x[i]) * x[i];
-    return std::sqrt(sum / (to - from));
-}
-
-} // namespace
+using signals::hum;
+using signals::periodOf;
+using signals::rms;
+using signals::sine;
 
 class Audio : public PluginTest {
 protected:
@@ -256,4 +203,153 @@ TEST_F(Audio, EmptyAndOddHostCallsAreHarmless)
     host.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
     std::vector<float> out = run(sine(200, 0.3f, 44100));
     EXPECT_NEAR(periodOf(out, 22050, 44100), 220.5, 2.0);
+}
+
+struct Stereo {
+    std::vector<float> left, right;
+};
+
+class Voice : public PluginTest {
+protected:
+    // The two inputs through a fresh instance with the given parameters (index, value) at the
+    // given sample rate, in host blocks of `block` frames; both outputs.
+    Stereo render(const std::vector<float>& inL, const std::vector<float>& inR,
+                  std::initializer_list<std::pair<int, float>> parameters, float rate = 44100.0f, int block = 512)
+    {
+        TestHost fresh;
+        EXPECT_NE(fresh.open(*library), nullptr);
+        fresh.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+        for (const auto& p : parameters)
+            fresh.setParameter(p.first, p.second);
+        Stereo out{std::vector<float>(inL.size()), std::vector<float>(inL.size())};
+        for (std::size_t at = 0; at < inL.size(); at += block) {
+            int n = static_cast<int>(std::min<std::size_t>(block, inL.size() - at));
+            float* inputs[2] = {const_cast<float*>(inL.data() + at), const_cast<float*>(inR.data() + at)};
+            float* outputs[2] = {out.left.data() + at, out.right.data() + at};
+            fresh.process(inputs, outputs, n);
+        }
+        return out;
+    }
+
+    // A dry input sample as it leaves the plug-in at Mix 0 and gain 1: clipped at 0.99, the
+    // alternating offset added, then the output stage's soft clip.
+    static float dryOut(float in, std::size_t frame)
+    {
+        float dry = in > 0.99f ? 0.99f : in < -0.99f ? -0.99f : in;
+        float y = dry + ((frame % 2 == 0) ? 1e-20f : -1e-20f);
+        if (y > 0.9f)
+            return y - 2.5f * (y - 0.9f) * (y - 0.9f);
+        if (y < -0.9f)
+            return y + 2.5f * (y + 0.9f) * (y + 0.9f);
+        return y;
+    }
+};
+
+// Sens sets the RMS of the low-passed voice that opens the detector: 0.1 at 0, 0.0031623 at
+// 0.5, 0.0001 at 1. A voice a quarter above it gets the tone, one a fifth below gets none.
+TEST_F(Voice, SensSetsTheLevelTheVoiceNeeds)
+{
+    struct Case {
+        float sens;
+        double rmsNeeded;
+    } cases[] = {{0.0f, 0.1}, {0.5f, 0.0031623}, {1.0f, 0.0001}};
+    for (const Case& c : cases)
+        for (double factor : {1.25, 0.8}) {
+            // 100 Hz, where the low-pass passes the voice almost unchanged (gain 1.03).
+            std::vector<float> voice = sine(100, static_cast<float>(c.rmsNeeded * factor * std::sqrt(2.0)), 44100);
+            Stereo out = render(voice, voice, {{0, 0.4f}, {4, c.sens}, {6, 1.0f}});
+            if (factor > 1.0) {
+                EXPECT_GT(rms(out.left, 22050, 44100), 0.3 * rms(voice, 22050, 44100)) << "Sens " << c.sens;
+            } else {
+                double loudest = 0.0;
+                for (float x : out.left)
+                    loudest = std::max(loudest, static_cast<double>(std::fabs(x)));
+                EXPECT_LT(loudest, 1e-19) << "Sens " << c.sens << ": only the offset";
+            }
+        }
+}
+
+// Each input channel goes to its own output, and the detector hears the sum of both.
+TEST_F(Voice, ChannelsStayApartAndBothReachTheDetector)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> level(-1.5f, 1.5f);
+    std::vector<float> left(3000), right(3000);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = level(random);
+        right[i] = 0.5f * left[i] + level(random);
+    }
+    Stereo dry = render(left, right, {{0, 0.4f}, {6, 0.0f}}, 44100.0f, 333);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        ASSERT_EQ(dry.left[i], dryOut(left[i], i)) << "frame " << i;
+        ASSERT_EQ(dry.right[i], dryOut(right[i], i)) << "frame " << i;
+    }
+
+    const std::vector<float> voice = sine(200, 0.3f, 44100), silence(44100, 0.0f);
+    for (bool onLeft : {true, false}) {
+        Stereo out = render(onLeft ? voice : silence, onLeft ? silence : voice, {{6, 1.0f}});
+        const char* side = onLeft ? "voice on the left" : "voice on the right";
+        EXPECT_NEAR(periodOf(out.left, 22050, 44100), 220.5, 2.0) << side;
+        EXPECT_GT(rms(out.left, 22050, 44100), 0.02) << side;
+        EXPECT_EQ(out.left, out.right) << side << ": the tone is the same on both sides";
+    }
+}
+
+// Mix 0 is the dry voice alone, Mix 1 the tone alone, Mix 0.5 half of each.
+TEST_F(Voice, MixBalancesTheDryVoiceAndTheTone)
+{
+    const std::vector<float> voice = sine(200, 0.2f, 44100);
+    Stereo tone = render(voice, voice, {{0, 0.4f}, {6, 1.0f}});
+    Stereo dry = render(voice, voice, {{0, 0.4f}, {6, 0.0f}});
+    Stereo half = render(voice, voice, {{0, 0.4f}, {6, 0.5f}});
+    ASSERT_GT(rms(tone.left, 22050, 44100), 0.05);
+    for (std::size_t i = 0; i < voice.size(); ++i) {
+        ASSERT_EQ(dry.left[i], dryOut(voice[i], i)) << "frame " << i;
+        ASSERT_NEAR(half.left[i], 0.5f * voice[i] + 0.5f * tone.left[i], 1e-6f) << "frame " << i;
+    }
+}
+
+// Color sets how much of each period the 96-sample wave takes: at 1 it is played in the first
+// 95/192 of the period and its last sample, 242 of the peak 32767, is held for the rest; at 0.5
+// and 0 nothing is held.
+TEST_F(Voice, ColorSetsTheShareOfThePeriodTheWaveTakes)
+{
+    const std::vector<float> voice = sine(441, 0.1f, 44100); // 100 frames a period
+    struct Case {
+        float color;
+        double heldShare, tolerance;
+    } cases[] = {{1.0f, 1.0 - 95.0 / 192.0, 0.008}, {0.5f, 1.0 / 96.0, 0.004}, {0.0f, 0.0, 0.001}};
+    for (const Case& c : cases) {
+        Stereo out = render(voice, voice, {{0, 0.4f}, {5, c.color}, {6, 1.0f}});
+        double peak = 0.0;
+        for (int i = 22050; i < 44100; ++i)
+            peak = std::max(peak, static_cast<double>(std::fabs(out.left[i])));
+        ASSERT_GT(peak, 0.05) << "Color " << c.color;
+        int held = 0;
+        for (int i = 22050; i < 44100; ++i) {
+            double share = out.left[i] / peak;
+            held += share > 0.9 * 242.0 / 32767.0 && share < 1.1 * 242.0 / 32767.0;
+        }
+        EXPECT_NEAR(held / 22050.0, c.heldShare, c.tolerance) << "Color " << c.color;
+    }
+}
+
+// At every rate the tone takes the period the detector found: a voice of a whole number of
+// frames a period gives a tone of exactly that period, where the window holds many periods.
+// With only five periods in the window (192000 Hz, 768 frames) the detector finds a little less.
+TEST_F(Voice, ToneTakesTheDetectedPeriodAtEveryRate)
+{
+    struct Case {
+        float rate;
+        int period;
+        double tolerance;
+    } cases[] = {
+        {22050.0f, 90, 0.5}, {44100.0f, 100, 0.5}, {48000.0f, 100, 0.5}, {96000.0f, 240, 0.5}, {192000.0f, 768, 20.0}};
+    for (const Case& c : cases) {
+        const int frames = static_cast<int>(c.rate);
+        const std::vector<float> voice = sine(c.rate / c.period, 0.3f, frames, c.rate);
+        Stereo out = render(voice, voice, {{6, 1.0f}}, c.rate);
+        EXPECT_NEAR(periodOf(out.left, frames / 2, frames / 2 + 6000, 40, 1000), c.period, c.tolerance)
+            << c.rate << " Hz";
+    }
 }

@@ -182,6 +182,29 @@ TEST_F(Midi, AnEventActsAfterTheSubBlockItFallsIn)
         ASSERT_EQ(out[i], 0.0f) << "frame " << i;
 }
 
+// The event clock counts the frames since the latest batch, and an event acts after the
+// sub-block (88 frames at 44100 Hz) in which the clock reaches its time, also when that time is
+// the sub-block's last frame or the first of the next. Blocks rendered before the batch do not
+// count.
+TEST_F(Midi, AnEventOnASubBlockBoundaryActsAfterThatSubBlock)
+{
+    host.setParameter(6, 0.0f); // dry only
+    struct Case {
+        int deltaFrames, firstSilentFrame;
+    } cases[] = {{0, 88}, {87, 88}, {88, 88}, {89, 176}, {175, 176}, {176, 176}, {177, 264}};
+    for (const Case& c : cases) {
+        host.setParameter(0, 0.5f);
+        render(1000);                             // the clock of the previous batch runs on
+        sendOne(midi(c.deltaFrames, 0xB0, 7, 0)); // Vol to 0: silence from then on
+        std::vector<float> out = render(352);
+        int firstSilent = -1;
+        for (int i = 0; i < 352 && firstSilent < 0; ++i)
+            if (out[i] == 0.0f)
+                firstSilent = i;
+        EXPECT_EQ(firstSilent, c.firstSilentFrame) << "event at frame " << c.deltaFrames;
+    }
+}
+
 TEST_F(Midi, EventsWaitInQueueOrder)
 {
     host.takeCalls();
@@ -235,6 +258,18 @@ TEST_F(Midi, SystemExclusiveEventsAreSkipped)
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].index, 0);
     EXPECT_EQ(calls[1].index, 1);
+}
+
+// Skipped events take no place in the queue of 600.
+TEST_F(Midi, SystemExclusiveEventsLeaveTheQueueToTheMidiEvents)
+{
+    Batch batch;
+    for (int i = 0; i < 650; ++i)
+        batch.addSysEx(0);
+    batch.add(midi(0, 0xB0, 7, 127));
+    send(batch);
+    render(100);
+    EXPECT_FLOAT_EQ(host.getParameter(0), 1.0f);
 }
 
 TEST_F(Midi, ABatchBeyondTheQueueIsCutAt600)

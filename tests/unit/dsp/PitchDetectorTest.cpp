@@ -221,6 +221,70 @@ INSTANTIATE_TEST_SUITE_P(Tones, ToneAt44100,
                              return std::to_string(static_cast<int>(info.param.frequency)) + "Hz";
                          });
 
+// A click every `period` samples: after the low-pass its lag function peaks sharply at the period
+// and its multiples and stays low between them.
+class Clicks {
+public:
+    explicit Clicks(int period) : period_(period) {}
+    float next() { return (count_++ % period_ == 0) ? 0.5f : 0.0f; }
+
+private:
+    int period_;
+    long count_ = 0;
+};
+
+struct ClickRow {
+    int every;    // samples between two clicks
+    int expected; // 0 = no pitch
+};
+
+void PrintTo(const ClickRow& row, std::ostream* os)
+{
+    *os << "a click every " << row.every << " samples";
+}
+
+class ClicksAt44100 : public ::testing::TestWithParam<ClickRow> {};
+
+// The lag search runs from minPeriod (73) to maxPeriod - 1 (550) and takes a maximum at either
+// end for no peak. Clicks every 560 samples rise towards their peak all through the upper end of
+// the range, so their maximum lies at 550; every 549 samples the peak is just inside.
+TEST_P(ClicksAt44100, GiveTheirPeriodOnlyInsideTheLagRange)
+{
+    const ClickRow row = GetParam();
+    const auto d = makeDetector(44100);
+    Clicks clicks(row.every);
+    feed(*d, clicks, 2048 + 3 * 220);
+    for (const Analysis& a : runAnalyses(*d, clicks, 40)) {
+        if (row.expected == 0) {
+            ASSERT_EQ(a.period, 0);
+            ASSERT_EQ(a.stablePeriod, 0.0f);
+        } else {
+            ASSERT_NEAR(a.stablePeriod, row.expected, 1.0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, ClicksAt44100,
+                         ::testing::Values(ClickRow{75, 75}, ClickRow{300, 300}, ClickRow{549, 549}, ClickRow{551, 0},
+                                           ClickRow{560, 0}),
+                         [](const ::testing::TestParamInfo<ClickRow>& info) {
+                             return "every" + std::to_string(info.param.every);
+                         });
+
+// The gate measures the low-passed window: a full-scale whistle far above the voice hardly
+// passes the 400 Hz low-pass and leaves even the most sensitive gate shut.
+TEST(PitchDetector, AWhistleFarAboveTheVoiceDoesNotOpenTheGate)
+{
+    const auto d = makeDetector(44100);
+    d->threshold = 1e-8f; // Sens 1: an RMS of 0.0001 opens it
+    Sine whistle(20000.0, 0.99, 44100);
+    feed(*d, whistle, 2048);
+    for (const Analysis& a : runAnalyses(*d, whistle, 20)) {
+        ASSERT_EQ(a.period, 0);
+        ASSERT_EQ(a.stablePeriod, 0.0f);
+    }
+}
+
 struct StabilityRow {
     int rate;
     int period;         // an exact period of the tone, in samples
@@ -286,6 +350,47 @@ TEST_P(JumpAfterSteadyPeriod, IsPublishedUnlessWrittenToSlotThree)
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, JumpAfterSteadyPeriod, ::testing::Values(0, 1, 2, 3));
+
+struct SpreadRow {
+    int d0, d1, d2; // how far slots 0, 1 and 2 lie above the new period
+    bool published;
+};
+
+void PrintTo(const SpreadRow& row, std::ostream* os)
+{
+    *os << "slots " << row.d0 << ", " << row.d1 << ", " << row.d2 << " above";
+}
+
+class HistorySpread : public ::testing::TestWithParam<SpreadRow> {};
+
+// A period is published when the squared distances of slots 0..2 from it add up to less than 3000.
+TEST_P(HistorySpread, PublishesBelowASpreadOf3000)
+{
+    const SpreadRow row = GetParam();
+    const auto d = makeDetector(44100);
+    Sine sine(441.0, 0.5, 44100); // exactly 100 samples a period
+    feed(*d, sine, 2048);
+    runAnalyses(*d, sine, 4);
+    ASSERT_EQ(d->period, 100);
+    d->history[0] = 100 + row.d0;
+    d->history[1] = 100 + row.d1;
+    d->history[2] = 100 + row.d2;
+    d->historyPos = 3;
+    const Analysis next = runAnalyses(*d, sine, 1).front();
+    ASSERT_EQ(next.period, 100);
+    EXPECT_EQ(next.stablePeriod, row.published ? 100.0f : 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spreads, HistorySpread,
+                         ::testing::Values(SpreadRow{50, 20, 10, false}, SpreadRow{-50, 20, -10, false},
+                                           SpreadRow{50, 20, 9, true}, SpreadRow{31, 31, 31, true},
+                                           SpreadRow{32, 32, 31, false}),
+                         [](const ::testing::TestParamInfo<SpreadRow>& info) {
+                             return "D"
+                                    + std::to_string(info.param.d0 * info.param.d0 + info.param.d1 * info.param.d1
+                                                     + info.param.d2 * info.param.d2)
+                                    + (info.param.d0 < 0 ? "below" : "");
+                         });
 
 struct GateRow {
     const char* sens; // the Sens value that gives this threshold
