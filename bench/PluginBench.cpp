@@ -3,12 +3,13 @@
 // time. Where aubio is installed, every iteration also runs aubio's "yinfft" pitch detector
 // (window 2048, hop 220) over the same second, timed apart, and `per_yinfft` is the plug-in's
 // time divided by aubio's: both measured side by side, so the ratio holds from machine to
-// machine where the absolute times do not.
+// machine where the absolute times do not. Both are timed by the thread's processor clock, so
+// that time the thread spends waiting for a busy machine's cores counts for neither.
 #include "PluginWorkload.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -17,8 +18,6 @@
 #endif
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 PluginLibrary& plugin()
 {
@@ -65,9 +64,11 @@ private:
 };
 #endif
 
-double secondsSince(Clock::time_point start)
+double threadSeconds()
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
 void processOneSecond(benchmark::State& state)
@@ -86,17 +87,17 @@ void processOneSecond(benchmark::State& state)
 #endif
     double ownSeconds = 0.0;
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
+        const double start = threadSeconds();
         workload.runSecond();
         benchmark::DoNotOptimize(workload.output());
         benchmark::ClobberMemory();
-        const double own = secondsSince(start);
+        const double own = threadSeconds() - start;
         ownSeconds += own;
         state.SetIterationTime(own);
 #ifdef ZV_BENCH_AUBIO
-        const Clock::time_point yinStart = Clock::now();
+        const double yinStart = threadSeconds();
         yin.runSecond();
-        yinSeconds += secondsSince(yinStart);
+        yinSeconds += threadSeconds() - yinStart;
 #endif
     }
     // Seconds of audio per second of processing.
