@@ -52,23 +52,26 @@ void MoZumvoce::clear()
     std::memset(output.storage, 0, sizeof(output.storage));
 }
 
-void MoZumvoce::process(int frameCount, bool tickDue)
-{
-    (void)tickDue;
-    // The gate is computed from the Sens value in force whenever it differs from the one the
-    // gate was computed from: a change from another thread can never leave an older gate behind.
-    const float s = *sens;
-    if (s != gateSens)
-        updateThreshold(s);
-    const float m = *mix;
-    const float dry = 1.0f - m;
-    const float waveScale = static_cast<float>(std::pow(4.0, static_cast<double>(*color)) * 48.0);
-    const float rate = static_cast<float>(sampleRate);
-    const float perSample = 1.0f / rate;
-    const float* in = input->frames;
-    float* out = output.frames;
+namespace {
 
-    for (int i = 0; i < frameCount; ++i) {
+// The tone of one sub-block, one frame at a time, with the oscillator in locals. The detector
+// calls period() whenever stablePeriod may have changed, so the division and the step in
+// cycles per sample are worked out once per analysis, not per frame.
+struct Voice {
+    const float* in;
+    float* out;
+    float m, dry, waveScale, rate, perSample;
+    float nf; // the detected pitch in cycles per sample, 0 = none
+    float frequency, envelope, phase, offset;
+
+    void period(float p)
+    {
+        const float f = p == 0.0f ? 0.0f : rate / p;
+        nf = f * perSample;
+    }
+
+    void frame(int i)
+    {
         float left = in[2 * i];
         float right = in[2 * i + 1];
         // A sample that is no number or infinite would stay in the envelope for ever.
@@ -76,14 +79,8 @@ void MoZumvoce::process(int frameCount, bool tickDue)
             left = 0.0f;
         if (!std::isfinite(right))
             right = 0.0f;
-        // Halved before the sum: the same value for any audio, but two samples near the largest
-        // float do not add up to infinity, which would stay in the envelope for ever.
         const float mono = right * 0.5f + left * 0.5f;
-
-        detector.process(mono);
-        const float p = detector.stablePeriod;
-        const float f = p == 0.0f ? 0.0f : rate / p;
-        const float nf = f * perSample;
+        // The smoothing runs in double and is stored as float each frame.
         if (nf != 0.0f) {
             frequency = static_cast<float>(static_cast<double>(frequency)
                                            + (static_cast<double>(nf) - static_cast<double>(frequency)) * 0.01);
@@ -110,8 +107,57 @@ void MoZumvoce::process(int frameCount, bool tickDue)
         float outR = dry * right + wet;
         outL = outL > 0.99f ? 0.99f : outL < -0.99f ? -0.99f : outL;
         outR = outR > 0.99f ? 0.99f : outR < -0.99f ? -0.99f : outR;
-        out[2 * i] = outL + denormalOffset;
-        out[2 * i + 1] = outR + denormalOffset;
-        denormalOffset = -denormalOffset;
+        out[2 * i] = outL + offset;
+        out[2 * i + 1] = outR + offset;
+        offset = -offset;
     }
+};
+
+} // namespace
+
+void MoZumvoce::process(int frameCount, bool tickDue)
+{
+    (void)tickDue;
+    // The gate is computed from the Sens value in force whenever it differs from the one the
+    // gate was computed from: a change from another thread can never leave an older gate behind.
+    const float s = *sens;
+    if (s != gateSens)
+        updateThreshold(s);
+    Voice voice;
+    voice.m = *mix;
+    voice.dry = 1.0f - voice.m;
+    voice.waveScale = static_cast<float>(std::pow(4.0, static_cast<double>(*color)) * 48.0);
+    voice.rate = static_cast<float>(sampleRate);
+    voice.perSample = 1.0f / voice.rate;
+    voice.nf = 0.0f;
+    voice.frequency = frequency;
+    voice.envelope = envelope;
+    voice.phase = phase;
+    voice.offset = denormalOffset;
+
+    // The detector hears the mono sum of every frame: halved before the sum, the same value
+    // for any audio, but two samples near the largest float do not add up to infinity, which
+    // would stay in the envelope for ever.
+    float mono[256];
+    for (int at = 0; at < frameCount; at += 256) {
+        const int n = frameCount - at < 256 ? frameCount - at : 256;
+        const float* in = input->frames + 2 * at;
+        for (int i = 0; i < n; ++i) {
+            float left = in[2 * i];
+            float right = in[2 * i + 1];
+            if (!std::isfinite(left))
+                left = 0.0f;
+            if (!std::isfinite(right))
+                right = 0.0f;
+            mono[i] = right * 0.5f + left * 0.5f;
+        }
+        voice.in = in;
+        voice.out = output.frames + 2 * at;
+        detector.run(mono, n, voice);
+    }
+
+    frequency = voice.frequency;
+    envelope = voice.envelope;
+    phase = voice.phase;
+    denormalOffset = voice.offset;
 }

@@ -3,9 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace {
 
 constexpr int kMaxRing = 4096;
+// The ring runs at this rate or below: 1/80 s is then at most 1250 lags, well inside the first
+// half of the 4096 window.
+constexpr long long kMaxRingRate = 100000;
 
 // Gate of the Sens value 0.5, (1000^0.5 * 0.0001)^2; the owner replaces it.
 float defaultThreshold()
@@ -19,7 +24,7 @@ float defaultThreshold()
 PitchDetector::PitchDetector()
     : sampleRate(0), ringPos(0), ringSize(0), period(0), hop(0), hopCounter(0), stablePeriod(0.0f), threshold(0.0f),
       maxPeriod(0), minPeriod(0), historyPos(0), x1(0.0f), x2(0.0f), y1(0.0f), y2(0.0f), a1(0.0f), a2(0.0f), b0(0.0f),
-      b1(0.0f), b2(0.0f)
+      b1(0.0f), b2(0.0f), decimation(1), decimationCount(0)
 {
     std::memset(ring, 0, sizeof ring);
     std::memset(frame, 0, sizeof frame);
@@ -36,20 +41,20 @@ void PitchDetector::configure(int rate)
 {
     sampleRate = rate;
     ringSize = rate <= 50000 ? 2048 : kMaxRing;
+    decimation = rate > kMaxRingRate ? static_cast<int>((rate + kMaxRingRate - 1) / kMaxRingRate) : 1;
 
     // 5 ms; in 64 bits so that absurd rates cannot overflow, and at least one sample so that a
     // rate below 200 Hz still analyses instead of never or on every call with hop 0.
     const long long samples = static_cast<long long>(rate) * 5 / 1000;
     hop = samples < 1 ? 1 : (samples > 0x7fffffffLL ? 0x7fffffff : static_cast<int>(samples));
 
-    // 80 Hz and 600 Hz. Above 327680 Hz the 80 Hz lag would lie beyond the frame. The lag
-    // function is even (r[t] = r[n - t]), so lags past n/2 only mirror shorter ones: the search
-    // ends at n/2 there, which keeps it inside the frame and still finds low voices. (Up to
-    // 327680 Hz the range stays as it is, mirrors included.)
-    const float rateF = static_cast<float>(rate);
+    // 80 Hz and 600 Hz, in samples of the ring. Lags past n/2 would only mirror shorter ones
+    // (the lag function is even, r[t] = r[n - t]); the decimation keeps 80 Hz below n/2, and
+    // the bound below only guards the arrays.
+    const float rateF = static_cast<float>(rate) / static_cast<float>(decimation);
     maxPeriod = static_cast<int>(rateF * 0.0125f);
     minPeriod = static_cast<int>(rateF * 0.0016666667f);
-    if (maxPeriod > ringSize) {
+    if (maxPeriod > ringSize / 2 + 1) {
         maxPeriod = ringSize / 2 + 1;
     }
     if (maxPeriod < 0) {
@@ -62,9 +67,11 @@ void PitchDetector::configure(int rate)
         minPeriod = 0;
     }
 
-    // RBJ cookbook low-pass, 400 Hz, Q = 1. A rate below 1 Hz is taken as 1 Hz here so the
-    // coefficients come from a real division.
-    const float w0 = 2513.2742f / (rate >= 1 ? rateF : 1.0f);
+    // RBJ cookbook low-pass, 400 Hz, Q = 1, at the full rate (it is also the decimation's
+    // anti-alias filter). A rate below 1 Hz is taken as 1 Hz here so the coefficients come from
+    // a real division.
+    const float fullRate = static_cast<float>(rate);
+    const float w0 = 2513.2742f / (rate >= 1 ? fullRate : 1.0f);
     const float alpha = std::sin(w0) * 0.5f;
     const float cw = std::cos(w0);
     const float g = 1.0f / (1.0f + alpha);
@@ -76,6 +83,7 @@ void PitchDetector::configure(int rate)
 
     ringPos = 0;
     hopCounter = 0;
+    decimationCount = 0;
 }
 
 void PitchDetector::process(float sample)
@@ -92,14 +100,143 @@ void PitchDetector::process(float sample)
         x1 = x2 = y1 = y2 = 0.0f;
         y = 0.0f;
     }
-    ring[ringPos] = y;
-    if (++ringPos >= ringSize) {
-        ringPos = 0;
+    if (++decimationCount >= decimation) {
+        decimationCount = 0;
+        ring[ringPos] = y;
+        if (++ringPos >= ringSize) {
+            ringPos = 0;
+        }
     }
     if (++hopCounter < hop) {
         return;
     }
     analyse();
+}
+
+float PitchDetector::sumOfSquares(const float* x, int n)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        sum += x[i] * x[i];
+    }
+    return sum;
+}
+
+bool PitchDetector::isLoud(const float* x, int n, float threshold)
+{
+    // Eight partial sums of n/8 squares each, added pairwise.
+    __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128 v0 = _mm_loadu_ps(x + i);
+        const __m128 v1 = _mm_loadu_ps(x + i + 4);
+        s0 = _mm_add_ps(s0, _mm_mul_ps(v0, v0));
+        s1 = _mm_add_ps(s1, _mm_mul_ps(v1, v1));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, _mm_add_ps(s0, s1));
+    float fast = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; i < n; ++i) {
+        fast += x[i] * x[i];
+    }
+
+    // The plain sum is within gamma(n) = n u / (1 - n u) of the exact sum of squares (u = 2^-24;
+    // each term passes at most n roundings), this one within gamma(n/8 + 3), plus at most
+    // 2^-126 per operation where results underflow: together less than 2 n u of it plus
+    // 2 n 2^-126. Dividing by a power of two n is exact, so sum / n > threshold is
+    // sum > threshold * n, and wherever this sum lies farther than that from threshold * n, the
+    // plain sum lies on the same side.
+    const double gate = static_cast<double>(threshold) * n;
+    const double sum = fast;
+    const double relative = 2.0 * n * 5.9604644775390625e-8;
+    const double absolute = 2.0 * n * 1.1754943508222875e-38;
+    if (gate > 1e-30 && gate < 1e30 && sum < 1e30 && n > 0 && (n & (n - 1)) == 0 && relative < 0.01) {
+        if (sum > gate * (1.0 + relative) + absolute) {
+            return true;
+        }
+        if (sum < gate * (1.0 - relative) - absolute) {
+            return false;
+        }
+    }
+    return sumOfSquares(x, n) / static_cast<float>(n) > threshold;
+}
+
+void PitchDetector::magnitudesPlain(float* frame, int n)
+{
+    const int half = n / 2;
+    for (int k = 1; k < half; ++k) {
+        const double re = frame[k];
+        const double im = frame[n - k];
+        frame[k] = static_cast<float>(std::sqrt(re * re + im * im));
+    }
+}
+
+void PitchDetector::magnitudes(float* frame, int n)
+{
+    const int half = n / 2;
+    int k = 1;
+    // Bins k..k+3 read their imaginary parts from frame[n-k-3..n-k], reversed. Squares of
+    // floats are exact in double, their sum is rounded once and the square root is the
+    // correctly rounded one: the same value as the plain loop's, bin by bin.
+    for (; k + 4 <= half; k += 4) {
+        const __m128 re = _mm_loadu_ps(frame + k);
+        const __m128 im =
+            _mm_shuffle_ps(_mm_loadu_ps(frame + n - k - 3), _mm_loadu_ps(frame + n - k - 3), _MM_SHUFFLE(0, 1, 2, 3));
+        const __m128d reLo = _mm_cvtps_pd(re);
+        const __m128d imLo = _mm_cvtps_pd(im);
+        const __m128d reHi = _mm_cvtps_pd(_mm_movehl_ps(re, re));
+        const __m128d imHi = _mm_cvtps_pd(_mm_movehl_ps(im, im));
+        const __m128d lo = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(reLo, reLo), _mm_mul_pd(imLo, imLo)));
+        const __m128d hi = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(reHi, reHi), _mm_mul_pd(imHi, imHi)));
+        _mm_storeu_ps(frame + k, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+    }
+    for (; k < half; ++k) {
+        const double re = frame[k];
+        const double im = frame[n - k];
+        frame[k] = static_cast<float>(std::sqrt(re * re + im * im));
+    }
+}
+
+int PitchDetector::strongestLagPlain(const float* lags, int begin, int end)
+{
+    float best = -1e10f;
+    int idx = 0;
+    for (int lag = begin; lag < end; ++lag) {
+        if (lags[lag] > best) {
+            best = lags[lag];
+            idx = lag;
+        }
+    }
+    return idx;
+}
+
+int PitchDetector::strongestLag(const float* lags, int begin, int end)
+{
+    // The largest value first (a NaN never wins: max(x, best) keeps best when x is NaN), then
+    // the first lag that holds it, which is the one the strict running maximum ends on.
+    __m128 best4 = _mm_set1_ps(-1e10f);
+    int lag = begin;
+    for (; lag + 4 <= end; lag += 4) {
+        best4 = _mm_max_ps(_mm_loadu_ps(lags + lag), best4);
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, best4);
+    float best = lanes[0];
+    for (int j = 1; j < 4; ++j) {
+        best = lanes[j] > best ? lanes[j] : best;
+    }
+    for (; lag < end; ++lag) {
+        best = lags[lag] > best ? lags[lag] : best;
+    }
+    if (!(best > -1e10f)) {
+        return 0;
+    }
+    for (lag = begin; lag < end; ++lag) {
+        if (lags[lag] == best) {
+            return lag;
+        }
+    }
+    return 0;
 }
 
 void PitchDetector::analyse()
@@ -111,13 +248,8 @@ void PitchDetector::analyse()
     const int head = n - ringPos;
     std::memcpy(frame, ring + ringPos, sizeof(float) * static_cast<size_t>(head));
     std::memcpy(frame + head, ring, sizeof(float) * static_cast<size_t>(ringPos));
-    float sum = 0.0f;
-    for (int i = 0; i < n; ++i) {
-        sum += frame[i] * frame[i];
-    }
-    const float mean = sum / static_cast<float>(n);
 
-    if (!(mean > threshold)) {
+    if (!isLoud(frame, n, threshold)) {
         period = 0;
     } else {
         fft.window(n, frame);
@@ -130,23 +262,12 @@ void PitchDetector::analyse()
         } else {
             frame[0] = static_cast<float>(std::log10(static_cast<double>(t)) / n);
         }
+        magnitudes(frame, n);
         const int half = n / 2;
-        for (int k = 1; k < half; ++k) {
-            const double re = frame[k];
-            const double im = frame[n - k];
-            frame[k] = static_cast<float>(std::sqrt(re * re + im * im));
-        }
         std::memset(frame + half, 0, sizeof(float) * static_cast<size_t>(n - half));
         fft.inverse(n, frame);
 
-        float best = -1e10f;
-        int idx = 0;
-        for (int lag = minPeriod; lag < maxPeriod; ++lag) {
-            if (frame[lag] > best) {
-                best = frame[lag];
-                idx = lag;
-            }
-        }
+        const int idx = strongestLag(frame, minPeriod, maxPeriod);
         // A maximum at either end of the range is not a peak.
         period = (idx == minPeriod || idx == maxPeriod - 1) ? 0 : idx;
     }
@@ -159,5 +280,5 @@ void PitchDetector::analyse()
     const int d1 = history[1] - period;
     const int d2 = history[2] - period;
     const int spread = d0 * d0 + d1 * d1 + d2 * d2;
-    stablePeriod = spread >= 3000 ? 0.0f : static_cast<float>(period);
+    stablePeriod = spread >= 3000 ? 0.0f : static_cast<float>(period) * static_cast<float>(decimation);
 }

@@ -2,6 +2,8 @@
 
 #include "RealFft.h"
 
+#include <cmath>
+
 // Follows the fundamental period of a singing or humming voice, one mono sample at a time.
 //
 // Each sample is low-passed at 400 Hz and kept in a ring of the last 2048 samples (4096 above
@@ -9,6 +11,11 @@
 // magnitude spectrum is transformed back into a lag function and its strongest lag between
 // 1/600 s and 1/80 s is the period. A four-slot history rejects periods that jump about.
 // `stablePeriod` (samples, 0 = no reliable pitch) changes only at analysis instants.
+//
+// Above 100 kHz the ring keeps only every `decimation`-th filtered sample (the low-pass has
+// removed everything such a ring could alias), so that 1/80 s still fits well inside the first
+// half of the window, where the lag function does not mirror. `period`, `history` and the lag
+// range count samples of the ring; `stablePeriod` counts samples at the full rate.
 //
 // The owner writes `threshold` and reads `stablePeriod` directly. `process` allocates nothing,
 // except that the first analysis after a change of `ringSize` rebuilds the transform tables.
@@ -19,11 +26,19 @@ public:
     PitchDetector(const PitchDetector&) = delete;
     PitchDetector& operator=(const PitchDetector&) = delete;
 
-    // Derives ringSize, hop, the lag range and the filter from the rate; restarts the ring
-    // position and the hop count and keeps everything else.
+    // Derives ringSize, decimation, hop, the lag range and the filter from the rate; restarts
+    // the ring position, the hop count and the decimation count and keeps everything else.
     void configure(int sampleRate);
     // Filters and stores one sample; every `hop` samples runs an analysis.
     void process(float sample);
+
+    // The same as `process` on samples[0..count-1], with the filter state held in locals
+    // between two analyses. After each sample, sink.frame(i) is called; sink.period(p) is
+    // called first and after every analysis with the new stablePeriod, before the frame of the
+    // sample that completed the analysis. So a sink sees the same period per frame as a caller
+    // that reads stablePeriod after every `process`.
+    template <class Sink>
+    void run(const float* samples, int count, Sink& sink);
 
     int sampleRate;
     int ringPos; // where the next sample goes; also the oldest sample
@@ -42,7 +57,108 @@ public:
     int historyPos;
     float x1, x2, y1, y2;     // low-pass memory: last two inputs and outputs
     float a1, a2, b0, b1, b2; // low-pass coefficients, divided by a0
+    int decimation;           // the ring takes every decimation-th filtered sample; 1 up to 100 kHz
+    int decimationCount;      // filtered samples since the last one the ring took
+
+    // The analysis steps, each in its plain form (the reference, in the order the arithmetic
+    // is defined) and the fast form the analysis uses, which decides exactly as the plain one.
+    //
+    // Sum of the squares of x[0..n-1] in float, in index order.
+    static float sumOfSquares(const float* x, int n);
+    // Whether sumOfSquares(x, n) / n > threshold (n a power of two). Sums in eight partial
+    // sums; only where that sum lies within its rounding bound of the gate does it take the
+    // plain sum, so the answer is the plain one's.
+    static bool isLoud(const float* x, int n, float threshold);
+    // frame[k] = |X[k]| for 1 <= k < n/2 from the packed spectrum, in double, stored as float.
+    static void magnitudesPlain(float* frame, int n);
+    // The same, four bins at a time (the same double arithmetic, so the same floats).
+    static void magnitudes(float* frame, int n);
+    // The first lag of [begin, end) with the largest value above -1e10, or 0 if none.
+    static int strongestLagPlain(const float* lags, int begin, int end);
+    static int strongestLag(const float* lags, int begin, int end);
 
 private:
+    // x86-64 keeps the filter's state and the sink's in registers side by side, so one loop of
+    // `run` does both and their two chains of dependent operations overlap. 32-bit x86 has
+    // eight vector registers: there the filter and the frames run in two loops, so neither
+    // spills its state to memory.
+#if defined(__i386__) || defined(_M_IX86)
+    static constexpr bool kFuseFrames = false;
+#else
+    static constexpr bool kFuseFrames = true;
+#endif
+
     void analyse();
 };
+
+template <class Sink>
+void PitchDetector::run(const float* samples, int count, Sink& sink)
+{
+    sink.period(stablePeriod);
+    if (decimation != 1) {
+        for (int i = 0; i < count; ++i) {
+            process(samples[i]);
+            if (hopCounter == 0) {
+                sink.period(stablePeriod);
+            }
+            sink.frame(i);
+        }
+        return;
+    }
+    const float cb0 = b0, cb1 = b1, cb2 = b2, ca1 = a1, ca2 = a2;
+    float lx1 = x1, lx2 = x2, ly1 = y1, ly2 = y2;
+    int i = 0;
+    while (i < count) {
+        // A stretch that neither wraps the ring nor passes an analysis, except at its last sample.
+        int k = count - i;
+        if (hop - hopCounter < k) {
+            k = hop - hopCounter;
+        }
+        if (ringSize - ringPos < k) {
+            k = ringSize - ringPos;
+        }
+        if (k < 1) {
+            k = 1;
+        }
+        float* store = ring + ringPos - i;
+        const int last = i + k - 1;
+        for (;; ++i) {
+            const float sample = samples[i];
+            float y = (cb1 * lx1 + cb0 * sample) + cb2 * lx2 - ca1 * ly1 - ca2 * ly2;
+            if (std::isfinite(y)) {
+                lx2 = lx1;
+                lx1 = sample;
+                ly2 = ly1;
+                ly1 = y;
+            } else {
+                lx1 = lx2 = ly1 = ly2 = 0.0f;
+                y = 0.0f;
+            }
+            store[i] = y;
+            if (i == last) {
+                break;
+            }
+            if (kFuseFrames) {
+                sink.frame(i);
+            }
+        }
+        if (!kFuseFrames) {
+            for (int j = last - k + 1; j < last; ++j) {
+                sink.frame(j);
+            }
+        }
+        ringPos += k;
+        if (ringPos >= ringSize) {
+            ringPos = 0;
+        }
+        hopCounter += k;
+        if (hopCounter >= hop) {
+            x1 = lx1, x2 = lx2, y1 = ly1, y2 = ly2;
+            analyse();
+            sink.period(stablePeriod);
+        }
+        sink.frame(i);
+        ++i;
+    }
+    x1 = lx1, x2 = lx2, y1 = ly1, y2 = ly2;
+}

@@ -117,6 +117,7 @@ struct RateRow {
     int minPeriod;
     int maxPeriod;
     double w0;
+    int decimation = 1;
 };
 
 void PrintTo(const RateRow& row, std::ostream* os)
@@ -135,6 +136,7 @@ TEST_P(ConfigureTable, DerivesWindowHopLagRangeAndFilter)
     EXPECT_EQ(d->hop, row.hop);
     EXPECT_EQ(d->minPeriod, row.minPeriod);
     EXPECT_EQ(d->maxPeriod, row.maxPeriod);
+    EXPECT_EQ(d->decimation, row.decimation);
 
     // The coefficients of an RBJ low-pass with Q = 1: a2 = (1 - alpha) / (1 + alpha) gives
     // alpha = sin(w0) / 2 back.
@@ -156,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RateRow{50000, 2048, 250, 83, 625, 0.050265484},
                       RateRow{88200, 4096, 441, 147, 1102, 0.028495172},
                       RateRow{96000, 4096, 480, 160, 1200, 0.02617994},
-                      RateRow{192000, 4096, 960, 320, 2400, 0.01308997}),
+                      RateRow{192000, 4096, 960, 160, 1200, 0.01308997, 2},
+                      RateRow{384000, 4096, 1920, 160, 1200, 0.0065449847, 4}),
     [](const ::testing::TestParamInfo<RateRow>& info) { return "Rate" + std::to_string(info.param.rate); });
 
 TEST(PitchDetector, SilenceGivesNoPeriodEvenWithTheGateOpen)
@@ -522,10 +525,11 @@ TEST(PitchDetector, AbsurdRatesStayInsideTheArrays)
         EXPECT_GE(d->minPeriod, 0) << rate;
         EXPECT_LE(d->minPeriod, d->maxPeriod) << rate;
         if (rate == 384000) {
-            // 80 Hz would be lag 4800: the search ends at half the frame instead.
+            // 80 Hz would be lag 4800: the ring takes every fourth sample, so it is lag 1200.
             EXPECT_EQ(d->ringSize, 4096);
-            EXPECT_EQ(d->maxPeriod, 2049);
-            EXPECT_EQ(d->minPeriod, 640);
+            EXPECT_EQ(d->decimation, 4);
+            EXPECT_EQ(d->maxPeriod, 1200);
+            EXPECT_EQ(d->minPeriod, 160);
             EXPECT_EQ(d->hop, 1920);
         }
         if (rate == 100) {
@@ -544,7 +548,7 @@ TEST(PitchDetector, AbsurdRatesStayInsideTheArrays)
     }
 }
 
-// Far above the usual rates the search ends at half the frame and still finds a voice.
+// Far above the usual rates the ring takes every fourth sample and still finds a voice.
 TEST(PitchDetector, StillFindsAVoiceAt384000)
 {
     const auto d = makeDetector(384000);
