@@ -131,7 +131,7 @@ inline void tileInverse(const float* src, int quarter, __m128 out[4])
     out[3] = _mm_sub_ps(p2, p3);
 }
 
-void reverseFirstLevels(int n, const int* bitRev, float* data)
+inline void reverseFirstLevels(int n, const int* bitRev, float* data)
 {
     const int quarter = n / 4;
     const int blocks = n / 16;
@@ -151,7 +151,7 @@ void reverseFirstLevels(int n, const int* bitRev, float* data)
     }
 }
 
-void lastLevelsReverse(int n, const int* bitRev, float* data)
+inline void lastLevelsReverse(int n, const int* bitRev, float* data)
 {
     const int quarter = n / 4;
     const int blocks = n / 16;
@@ -218,7 +218,7 @@ inline void inverseButterfly4(float* re, float* im, int g, int m, const float* t
     store(re + g + 3 * m, im + g + 3 * m, mulUp(cw2, sw2, sub(c2, c3)));
 }
 
-void forwardPass4(float* re, float* im, int N, int m, const float* tw)
+inline void forwardPass4(float* re, float* im, int N, int m, const float* tw)
 {
     for (int g = 0; g < N; g += 4 * m) {
         for (int j = 0; j < m; j += 4) {
@@ -227,7 +227,7 @@ void forwardPass4(float* re, float* im, int N, int m, const float* tw)
     }
 }
 
-void inversePass4(float* re, float* im, int N, int m, const float* tw)
+inline void inversePass4(float* re, float* im, int N, int m, const float* tw)
 {
     for (int g = 0; g < N; g += 4 * m) {
         for (int j = 0; j < m; j += 4) {
@@ -237,7 +237,7 @@ void inversePass4(float* re, float* im, int N, int m, const float* tw)
 }
 
 // The single level of half span N/2 left over when log2(N) is odd; tw holds its two rows.
-void forwardHalfLevel4(float* re, float* im, int N, const float* tw)
+inline void forwardHalfLevel4(float* re, float* im, int N, const float* tw)
 {
     const int h = N / 2;
     for (int j = 0; j < h; j += 4) {
@@ -250,7 +250,7 @@ void forwardHalfLevel4(float* re, float* im, int N, const float* tw)
     }
 }
 
-void inverseHalfLevel4(float* re, float* im, int N, const float* tw)
+inline void inverseHalfLevel4(float* re, float* im, int N, const float* tw)
 {
     const int h = N / 2;
     for (int j = 0; j < h; j += 4) {
