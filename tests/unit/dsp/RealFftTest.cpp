@@ -323,8 +323,11 @@ TEST(RealFftKernels, ANewObjectUsesTheFastestKernelHere)
 {
     const std::vector<const RealFftKernel*> kernels = kernelsHere();
     EXPECT_EQ(&realFftBestKernel(), kernels.back());
-    // The vector kernels exist where the compiler targets SSE2 (every x86 build here).
-#if defined(__SSE2__) && !defined(ZV_FFT_SCALAR)
+    // The vector kernels exist where the compiler targets SSE2 (every x86 build here), and
+    // ZV_FFT_SCALAR leaves only the scalar one.
+#if defined(ZV_FFT_SCALAR)
+    EXPECT_EQ(kernels.size(), 1u);
+#elif defined(__SSE2__)
     EXPECT_NE(realFftSse2Kernel(), nullptr);
 #endif
 }
