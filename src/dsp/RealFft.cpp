@@ -41,7 +41,7 @@ void RealFft::init(int newSize)
         return;
     }
     try {
-        bitRev = new int[newSize];
+        bitRev = new int[newSize + realFftTileListInts(newSize)];
         cosTable = new float[newSize];
         sinTable = new float[newSize + realFftTwiddleFloats(newSize)];
     } catch (...) {
@@ -70,6 +70,7 @@ void RealFft::init(int newSize)
         sinTable[i] = static_cast<float>(std::sin(angle));
     }
     realFftBuildTwiddles(newSize, cosTable, sinTable, sinTable + newSize);
+    realFftBuildTileList(newSize, bitRev, bitRev + newSize);
 }
 
 void RealFft::window(int n, float* data)

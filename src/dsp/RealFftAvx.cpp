@@ -215,7 +215,7 @@ public:
         const int N = n / 2;
         float* re = data;
         float* im = data + N;
-        reverseFirstLevels(n, tables.bitRev, data);
+        reverseFirstLevels(n, tables.bitRev + n, data);
         const float* tw = sinT + n;
         const int top = topQuarter(N);
         forwardPass4(re, im, N, 4, tw);
@@ -269,7 +269,7 @@ public:
             inversePass8(re, im, N, m, rows[--passes]);
         }
         inversePass4(re, im, N, 4, rows[0]);
-        lastLevelsReverse(n, tables.bitRev, data);
+        lastLevelsReverse(n, tables.bitRev + n, data);
     }
 };
 

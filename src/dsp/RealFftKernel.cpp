@@ -102,3 +102,35 @@ void realFftBuildTwiddles(int n, const float* cosTable, const float* sinTable, f
         }
     }
 }
+
+int realFftTileListInts(int n)
+{
+    return n < kRealFftMinVectorLength ? 0 : 2 + n / 16 + n / 16;
+}
+
+void realFftBuildTileList(int n, const int* bitRev, int* list)
+{
+    if (n < kRealFftMinVectorLength) {
+        return;
+    }
+    const int blocks = n / 16;
+    int selfCount = 0;
+    for (int b = 0; b < blocks; ++b) {
+        selfCount += (bitRev[b * 4] >> 2) == b;
+    }
+    int* self = list + 2;
+    int* pairs = self + selfCount;
+    int pairCount = 0;
+    for (int b = 0; b < blocks; ++b) {
+        const int other = bitRev[b * 4] >> 2;
+        if (other == b) {
+            *self++ = b;
+        } else if (b < other) {
+            pairs[2 * pairCount] = b;
+            pairs[2 * pairCount + 1] = other;
+            ++pairCount;
+        }
+    }
+    list[0] = selfCount;
+    list[1] = pairCount;
+}

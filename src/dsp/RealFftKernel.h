@@ -40,3 +40,11 @@ constexpr int kRealFftMinVectorLength = 32;
 int realFftTwiddleFloats(int n);
 // Fills those floats from the first n values of cosTable and sinTable.
 void realFftBuildTwiddles(int n, const float* cosTable, const float* sinTable, float* twiddles);
+
+// The vector kernels' list of bit-reversal tiles, stored after the n values of bitRev. The
+// reversal moves 4x4 tiles: the tile at column block b (floats 4b..4b+3 of each quarter) goes
+// to block rev(b) (b with its log2(n/16) bits reversed). The list holds the number of blocks
+// with rev(b) == b and the number of pairs b < rev(b), then those blocks, then the pairs as
+// b, rev(b); so the kernels walk it without a test per block.
+int realFftTileListInts(int n);
+void realFftBuildTileList(int n, const int* bitRev, int* list);

@@ -32,7 +32,7 @@ public:
         const int N = n / 2;
         float* re = data;
         float* im = data + N;
-        reverseFirstLevels(n, tables.bitRev, data);
+        reverseFirstLevels(n, tables.bitRev + n, data);
         const float* tw = sinT + n;
         const int top = topQuarter(N);
         for (int m = 4; m <= top; m *= 4) {
@@ -81,7 +81,7 @@ public:
         for (int m = top; m >= 4; m /= 4) {
             inversePass4(re, im, N, m, rows[--passes]);
         }
-        lastLevelsReverse(n, tables.bitRev, data);
+        lastLevelsReverse(n, tables.bitRev + n, data);
     }
 };
 

@@ -131,42 +131,50 @@ inline void tileInverse(const float* src, int quarter, __m128 out[4])
     out[3] = _mm_sub_ps(p2, p3);
 }
 
-inline void reverseFirstLevels(int n, const int* bitRev, float* data)
+// The tiles as realFftBuildTileList lists them: those that stay in place, then the pairs that
+// trade places.
+inline void reverseFirstLevels(int n, const int* tiles, float* data)
 {
     const int quarter = n / 4;
-    const int blocks = n / 16;
+    const int selfCount = tiles[0];
+    const int pairCount = tiles[1];
+    const int* self = tiles + 2;
+    const int* pairs = self + selfCount;
     __m128 a[4];
     __m128 b[4];
-    for (int mid = 0; mid < blocks; ++mid) {
-        const int other = bitRev[mid * 4] >> 2;
-        if (other < mid) {
-            continue;
-        }
+    for (int t = 0; t < selfCount; ++t) {
+        tileForward(data + self[t] * 4, quarter, a);
+        storeRows(data + self[t] * 4, quarter, a);
+    }
+    for (int p = 0; p < pairCount; ++p) {
+        const int mid = pairs[2 * p];
+        const int other = pairs[2 * p + 1];
         tileForward(data + mid * 4, quarter, a);
-        if (other != mid) {
-            tileForward(data + other * 4, quarter, b);
-            storeRows(data + mid * 4, quarter, b);
-        }
+        tileForward(data + other * 4, quarter, b);
+        storeRows(data + mid * 4, quarter, b);
         storeRows(data + other * 4, quarter, a);
     }
 }
 
-inline void lastLevelsReverse(int n, const int* bitRev, float* data)
+inline void lastLevelsReverse(int n, const int* tiles, float* data)
 {
     const int quarter = n / 4;
-    const int blocks = n / 16;
+    const int selfCount = tiles[0];
+    const int pairCount = tiles[1];
+    const int* self = tiles + 2;
+    const int* pairs = self + selfCount;
     __m128 a[4];
     __m128 b[4];
-    for (int mid = 0; mid < blocks; ++mid) {
-        const int other = bitRev[mid * 4] >> 2;
-        if (other < mid) {
-            continue;
-        }
+    for (int t = 0; t < selfCount; ++t) {
+        tileInverse(data + self[t] * 4, quarter, a);
+        storeRows(data + self[t] * 4, quarter, a);
+    }
+    for (int p = 0; p < pairCount; ++p) {
+        const int mid = pairs[2 * p];
+        const int other = pairs[2 * p + 1];
         tileInverse(data + other * 4, quarter, a);
-        if (other != mid) {
-            tileInverse(data + mid * 4, quarter, b);
-            storeRows(data + other * 4, quarter, b);
-        }
+        tileInverse(data + mid * 4, quarter, b);
+        storeRows(data + other * 4, quarter, b);
         storeRows(data + mid * 4, quarter, a);
     }
 }
