@@ -217,7 +217,7 @@ public:
         float* im = data + N;
         reverseFirstLevels(n, tables.bitRev + n, data);
         const float* tw = sinT + n;
-        const int top = topQuarter(N);
+        const int top = realFftTopQuarter(N);
         forwardPass4(re, im, N, 4, tw);
         tw += 16;
         for (int m = 16; m <= top; m *= 4) {
@@ -254,7 +254,7 @@ public:
             joinEight(n, cosT, sinT, data, k, scale);
         }
         joinOne(n, cosT, sinT, data, N / 2, f);
-        const int top = topQuarter(N);
+        const int top = realFftTopQuarter(N);
         const float* rows[16];
         int passes = 0;
         const float* tw = sinT + n;

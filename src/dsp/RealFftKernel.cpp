@@ -6,16 +6,6 @@
 
 namespace {
 
-// The quarter span of the last radix-4 pass: the largest power of 4 with 16 of it at most N.
-int topQuarter(int N)
-{
-    int m = 4;
-    while (m * 16 <= N) {
-        m *= 4;
-    }
-    return m;
-}
-
 // Whether this processor and its operating system run AVX: the processor has it, and the
 // operating system saves the YMM registers (OSXSAVE, then XCR0 bits 1 and 2).
 bool processorRunsAvx()
@@ -66,7 +56,7 @@ int realFftTwiddleFloats(int n)
         return 0;
     }
     const int N = n / 2;
-    const int top = topQuarter(N);
+    const int top = realFftTopQuarter(N);
     int floats = 0;
     for (int m = 4; m <= top; m *= 4) {
         floats += 4 * m;
@@ -83,7 +73,7 @@ void realFftBuildTwiddles(int n, const float* cosTable, const float* sinTable, f
         return;
     }
     const int N = n / 2;
-    const int top = topQuarter(N);
+    const int top = realFftTopQuarter(N);
     float* t = twiddles;
     for (int m = 4; m <= top; m *= 4) {
         const int step = n / (4 * m);

@@ -36,6 +36,16 @@ const RealFftKernel& realFftBestKernel();
 // values: cos and sin of 2 pi j / 4m, then cos and sin of 2 pi 2j / 4m (j = 0..m-1), copied from
 // cosTable and sinTable; then, when log2(N) is odd, cos and sin of 2 pi j / N for j < N/2.
 constexpr int kRealFftMinVectorLength = 32;
+// The quarter span of the last radix-4 pass for N >= 16: the largest power of 4 with 16 of it
+// at most N. When 4 times it is less than N, one single level follows.
+inline int realFftTopQuarter(int N)
+{
+    int m = 4;
+    while (m * 16 <= N) {
+        m *= 4;
+    }
+    return m;
+}
 // Floats after sinTable[n - 1] that the twiddles take (0 for short lengths).
 int realFftTwiddleFloats(int n);
 // Fills those floats from the first n values of cosTable and sinTable.

@@ -34,7 +34,7 @@ public:
         float* im = data + N;
         reverseFirstLevels(n, tables.bitRev + n, data);
         const float* tw = sinT + n;
-        const int top = topQuarter(N);
+        const int top = realFftTopQuarter(N);
         for (int m = 4; m <= top; m *= 4) {
             forwardPass4(re, im, N, m, tw);
             tw += 4 * m;
@@ -67,7 +67,7 @@ public:
             joinFour(n, cosT, sinT, data, k, scale);
         }
         joinOne(n, cosT, sinT, data, N / 2, f);
-        const int top = topQuarter(N);
+        const int top = realFftTopQuarter(N);
         const float* rows[16];
         int passes = 0;
         const float* tw = sinT + n;

@@ -377,17 +377,6 @@ inline void joinEdges(int n, const float* cosT, const float* sinT, float* d, flo
     joinOne(n, cosT, sinT, d, 3, f);
 }
 
-// The quarter span of the last radix-4 pass (the largest power of 4 with 16 of it at most N),
-// and where the twiddle rows of the single level begin when log2(N) is odd.
-inline int topQuarter(int N)
-{
-    int m = 4;
-    while (m * 16 <= N) {
-        m *= 4;
-    }
-    return m;
-}
-
 inline void window4(const float* cosT, int n, float* data)
 {
     const __m128 half = _mm_set1_ps(0.5f);
