@@ -3,12 +3,14 @@
 
 #include "PitchDetector.h"
 #include "RealFft.h"
+#include "RealFftKernel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #ifdef ZV_BENCH_FFTW
@@ -72,6 +74,34 @@ void RealFftForwardInverse(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2);
 }
 BENCHMARK(RealFftForwardInverse)->Arg(2048)->Arg(4096);
+
+// The same pair on each kernel this processor runs (the one above is the fastest of them):
+// RealFftKernel/sse2 is what a processor without AVX gets, and the 32-bit build everywhere.
+void RealFftKernelForwardInverse(benchmark::State& state, const RealFftKernel* kernel)
+{
+    const int n = static_cast<int>(state.range(0));
+    RealFft fft;
+    fft.setKernel(*kernel);
+    fft.init(n);
+    std::vector<float> data = noise(n);
+    for (auto _ : state) {
+        fft.forward(n, data.data());
+        fft.inverse(n, data.data());
+        benchmark::DoNotOptimize(data.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
+const bool kernelBenchmarks = [] {
+    for (const RealFftKernel* kernel : {&realFftScalarKernel(), realFftSse2Kernel(), realFftAvxKernel()}) {
+        if (kernel != nullptr) {
+            const std::string name = std::string("RealFftKernel/") + kernel->name();
+            benchmark::RegisterBenchmark(name.c_str(), RealFftKernelForwardInverse, kernel)->Arg(2048)->Arg(4096);
+        }
+    }
+    return true;
+}();
 
 void RealFftWindowForward(benchmark::State& state)
 {

@@ -1,27 +1,9 @@
 #include "RealFft.h"
 
+#include "RealFftKernel.h"
+
 #include <cmath>
 #include <new>
-
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define ZV_FFT_SSE2 1
-#include <emmintrin.h>
-#endif
-
-// Two paths give the same transform:
-//
-// - The plain radix-2 real-input algorithm (decimation in time forward, decimation in
-//   frequency inverse) for short lengths and for targets without SSE2.
-//
-// - For n >= 32 with SSE2: a complex FFT of N = n/2 points. Reading x[2m] + i x[2m+1] as
-//   complex z[m], the n-point bit reversal leaves Re z in bit-reversed order in the first half
-//   and Im z in the second half: exactly the split-format input of a decimation-in-time FFT.
-//   After it, the pairs Z[k], Z[N-k] are turned into X[k], X[N-k]; those four numbers sit at
-//   indices k, N-k, N+k, n-k, which are also where the packed spectrum wants them, so this
-//   post-pass is in place. The inverse runs the same steps backwards (pre-pass, decimation in
-//   frequency, bit reversal). The bit reversal is done on 4x4 tiles fused with the first
-//   (last) two butterfly levels, and every later level works on four butterflies at once
-//   with twiddles gathered from the cos/sin tables once per column.
 
 namespace {
 
@@ -30,477 +12,10 @@ bool validLength(int n)
     return n >= 2 && (n & (n - 1)) == 0;
 }
 
-void permute(int n, const int* bitRev, float* data)
-{
-    for (int i = 1; i < n - 1; ++i) {
-        const int j = bitRev[i];
-        if (i < j) {
-            const float t = data[i];
-            data[i] = data[j];
-            data[j] = t;
-        }
-    }
-}
-
-void forwardRadix2(int n, const int* bitRev, const float* cosT, const float* sinT, float* data)
-{
-    permute(n, bitRev, data);
-    for (int s = 2; s <= n; s *= 2) {
-        const int h = s / 2;
-        const int q = s / 4;
-        const int step = n / s;
-        for (int b = 0; b < n; b += s) {
-            const float t = data[b + h];
-            data[b + h] = data[b] - t;
-            data[b] = data[b] + t;
-            for (int k = 1; k < q; ++k) {
-                const float c = cosT[k * step];
-                const float d = sinT[k * step];
-                const float a = data[b + s - k];
-                const float e = data[b + h + k];
-                const float t1 = a * c + e * d;
-                const float t2 = e * c - a * d;
-                const float old = data[b + h - k];
-                data[b + h + k] = t1 - old;
-                data[b + s - k] = t1 + old;
-                data[b + h - k] = data[b + k] - t2;
-                data[b + k] = data[b + k] + t2;
-            }
-        }
-    }
-}
-
-void inverseRadix2(int n, const int* bitRev, const float* cosT, const float* sinT, float* data)
-{
-    data[0] *= 0.5f;
-    data[n / 2] *= 0.5f;
-    for (int s = n; s >= 2; s /= 2) {
-        const int h = s / 2;
-        const int q = s / 4;
-        const int step = n / s;
-        for (int b = 0; b < n; b += s) {
-            const float a = data[b];
-            const float e = data[b + h];
-            data[b] = a + e;
-            data[b + h] = a - e;
-            for (int k = 1; k < q; ++k) {
-                const float c = cosT[k * step];
-                const float d = sinT[k * step];
-                const float x1 = data[b + k];
-                const float x2 = data[b + h - k];
-                const float x3 = data[b + s - k];
-                const float x4 = data[b + h + k];
-                data[b + k] = x1 + x2;
-                data[b + h - k] = x3 - x4;
-                data[b + h + k] = (x3 + x4) * d + (x1 - x2) * c;
-                data[b + s - k] = (x3 + x4) * c - (x1 - x2) * d;
-            }
-        }
-    }
-    permute(n, bitRev, data);
-    const float scale = 2.0f / static_cast<float>(n);
-    for (int i = 0; i < n; ++i) {
-        data[i] *= scale;
-    }
-}
-
-#ifdef ZV_FFT_SSE2
-
-constexpr int kMinSimdLength = 32;
-
-inline __m128 gather(const float* t, int start, int stride)
-{
-    return _mm_setr_ps(t[start], t[start + stride], t[start + 2 * stride], t[start + 3 * stride]);
-}
-
-inline __m128 reversed(__m128 v)
-{
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
-}
-
-struct Cv { // four complex values, split
-    __m128 re, im;
-};
-
-inline Cv load(const float* re, const float* im)
-{
-    return {_mm_loadu_ps(re), _mm_loadu_ps(im)};
-}
-
-inline void store(float* re, float* im, Cv v)
-{
-    _mm_storeu_ps(re, v.re);
-    _mm_storeu_ps(im, v.im);
-}
-
-inline Cv add(Cv a, Cv b)
-{
-    return {_mm_add_ps(a.re, b.re), _mm_add_ps(a.im, b.im)};
-}
-
-inline Cv sub(Cv a, Cv b)
-{
-    return {_mm_sub_ps(a.re, b.re), _mm_sub_ps(a.im, b.im)};
-}
-
-// (c - i s) * a: the forward twiddle e^(-i theta) with c = cos theta, s = sin theta.
-inline Cv mulDown(__m128 c, __m128 s, Cv a)
-{
-    return {_mm_add_ps(_mm_mul_ps(c, a.re), _mm_mul_ps(s, a.im)), _mm_sub_ps(_mm_mul_ps(c, a.im), _mm_mul_ps(s, a.re))};
-}
-
-// (c + i s) * a: the inverse twiddle e^(+i theta).
-inline Cv mulUp(__m128 c, __m128 s, Cv a)
-{
-    return {_mm_sub_ps(_mm_mul_ps(c, a.re), _mm_mul_ps(s, a.im)), _mm_add_ps(_mm_mul_ps(c, a.im), _mm_mul_ps(s, a.re))};
-}
-
-// Lanes hold (re, im, re, im) of two complex numbers; multiply both by -i or by +i.
-inline __m128 timesMinusI(__m128 v)
-{
-    const __m128 sign =
-        _mm_castsi128_ps(_mm_setr_epi32(0, static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u)));
-    return _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), sign);
-}
-
-inline __m128 timesPlusI(__m128 v)
-{
-    const __m128 sign =
-        _mm_castsi128_ps(_mm_setr_epi32(static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u), 0));
-    return _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), sign);
-}
-
-// The n-point bit reversal works on 4x4 tiles. With i = h*(n/4) + mid*4 + l, the reversed
-// index is rev(l)*(n/4) + rev(mid)*4 + rev(h): the four rows h of the tile at column block mid
-// become the four rows of block rev(mid), transposed. Read as split complex data of N = n/2
-// points, output rows 0 and 2 are the real and imaginary parts of one group of four
-// consecutive elements and rows 1 and 3 those of another; so before the transpose every
-// register lane holds (re, im, re, im) of the same position in both groups, and the first two
-// butterfly levels (spans 1 and 2) run across the four registers.
-void tileForward(const float* src, int quarter, __m128 out[4])
-{
-    const __m128 e0 = _mm_loadu_ps(src);
-    const __m128 e2 = _mm_loadu_ps(src + quarter);
-    const __m128 e1 = _mm_loadu_ps(src + 2 * quarter);
-    const __m128 e3 = _mm_loadu_ps(src + 3 * quarter);
-    const __m128 y0 = _mm_add_ps(e0, e1);
-    const __m128 y1 = _mm_sub_ps(e0, e1);
-    const __m128 y2 = _mm_add_ps(e2, e3);
-    const __m128 t = timesMinusI(_mm_sub_ps(e2, e3));
-    __m128 o0 = _mm_add_ps(y0, y2);
-    __m128 o1 = _mm_add_ps(y1, t);
-    __m128 o2 = _mm_sub_ps(y0, y2);
-    __m128 o3 = _mm_sub_ps(y1, t);
-    _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
-    out[0] = o0; // row 0
-    out[1] = o2; // row 1
-    out[2] = o1; // row 2
-    out[3] = o3; // row 3
-}
-
-void storeRows(float* dst, int quarter, const __m128 rows[4])
-{
-    _mm_storeu_ps(dst, rows[0]);
-    _mm_storeu_ps(dst + quarter, rows[1]);
-    _mm_storeu_ps(dst + 2 * quarter, rows[2]);
-    _mm_storeu_ps(dst + 3 * quarter, rows[3]);
-}
-
-// The mirror of tileForward: the last two inverse butterfly levels, then the bit reversal.
-void tileInverse(const float* src, int quarter, __m128 out[4])
-{
-    __m128 o0 = _mm_loadu_ps(src);
-    __m128 o2 = _mm_loadu_ps(src + quarter);
-    __m128 o1 = _mm_loadu_ps(src + 2 * quarter);
-    __m128 o3 = _mm_loadu_ps(src + 3 * quarter);
-    _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
-    const __m128 p0 = _mm_add_ps(o0, o2);
-    const __m128 p2 = _mm_sub_ps(o0, o2);
-    const __m128 p1 = _mm_add_ps(o1, o3);
-    const __m128 p3 = timesPlusI(_mm_sub_ps(o1, o3));
-    out[0] = _mm_add_ps(p0, p1);
-    out[2] = _mm_sub_ps(p0, p1);
-    out[1] = _mm_add_ps(p2, p3);
-    out[3] = _mm_sub_ps(p2, p3);
-}
-
-void reverseFirstLevels(int n, const int* bitRev, float* data)
-{
-    const int quarter = n / 4;
-    const int blocks = n / 16;
-    __m128 a[4];
-    __m128 b[4];
-    for (int mid = 0; mid < blocks; ++mid) {
-        const int other = bitRev[mid * 4] >> 2;
-        if (other < mid) {
-            continue;
-        }
-        tileForward(data + mid * 4, quarter, a);
-        if (other != mid) {
-            tileForward(data + other * 4, quarter, b);
-            storeRows(data + mid * 4, quarter, b);
-        }
-        storeRows(data + other * 4, quarter, a);
-    }
-}
-
-void lastLevelsReverse(int n, const int* bitRev, float* data)
-{
-    const int quarter = n / 4;
-    const int blocks = n / 16;
-    __m128 a[4];
-    __m128 b[4];
-    for (int mid = 0; mid < blocks; ++mid) {
-        const int other = bitRev[mid * 4] >> 2;
-        if (other < mid) {
-            continue;
-        }
-        tileInverse(data + other * 4, quarter, a);
-        if (other != mid) {
-            tileInverse(data + mid * 4, quarter, b);
-            storeRows(data + other * 4, quarter, b);
-        }
-        storeRows(data + mid * 4, quarter, a);
-    }
-}
-
-// Two decimation-in-time levels (half spans m and 2m) on groups of 4m complex points.
-// n / (4m) is the table step of e^(-2 pi i / 4m).
-void forwardLevels(float* re, float* im, int N, int m, int n, const float* cosT, const float* sinT)
-{
-    const int step = n / (4 * m);
-    for (int j = 0; j < m; j += 4) {
-        const __m128 cw1 = gather(cosT, j * step, step);
-        const __m128 sw1 = gather(sinT, j * step, step);
-        const __m128 cw2 = gather(cosT, 2 * j * step, 2 * step);
-        const __m128 sw2 = gather(sinT, 2 * j * step, 2 * step);
-        for (int g = j; g < N; g += 4 * m) {
-            const Cv a0 = load(re + g, im + g);
-            const Cv a1 = load(re + g + m, im + g + m);
-            const Cv a2 = load(re + g + 2 * m, im + g + 2 * m);
-            const Cv a3 = load(re + g + 3 * m, im + g + 3 * m);
-            const Cv t1 = mulDown(cw2, sw2, a1);
-            const Cv t3 = mulDown(cw2, sw2, a3);
-            const Cv b0 = add(a0, t1);
-            const Cv b1 = sub(a0, t1);
-            const Cv b2 = add(a2, t3);
-            const Cv b3 = sub(a2, t3);
-            const Cv u2 = mulDown(cw1, sw1, b2);
-            const Cv v3 = mulDown(cw1, sw1, b3); // times -i below
-            store(re + g, im + g, add(b0, u2));
-            store(re + g + 2 * m, im + g + 2 * m, sub(b0, u2));
-            store(re + g + m, im + g + m, {_mm_add_ps(b1.re, v3.im), _mm_sub_ps(b1.im, v3.re)});
-            store(re + g + 3 * m, im + g + 3 * m, {_mm_sub_ps(b1.re, v3.im), _mm_add_ps(b1.im, v3.re)});
-        }
-    }
-}
-
-void inverseLevels(float* re, float* im, int N, int m, int n, const float* cosT, const float* sinT)
-{
-    const int step = n / (4 * m);
-    for (int j = 0; j < m; j += 4) {
-        const __m128 cw1 = gather(cosT, j * step, step);
-        const __m128 sw1 = gather(sinT, j * step, step);
-        const __m128 cw2 = gather(cosT, 2 * j * step, 2 * step);
-        const __m128 sw2 = gather(sinT, 2 * j * step, 2 * step);
-        for (int g = j; g < N; g += 4 * m) {
-            const Cv a0 = load(re + g, im + g);
-            const Cv a1 = load(re + g + m, im + g + m);
-            const Cv a2 = load(re + g + 2 * m, im + g + 2 * m);
-            const Cv a3 = load(re + g + 3 * m, im + g + 3 * m);
-            const Cv c0 = add(a0, a2);
-            const Cv c2 = mulUp(cw1, sw1, sub(a0, a2));
-            const Cv c1 = add(a1, a3);
-            const Cv w3 = mulUp(cw1, sw1, sub(a1, a3));
-            const Cv c3 = {_mm_sub_ps(_mm_setzero_ps(), w3.im), w3.re}; // times +i
-            store(re + g, im + g, add(c0, c1));
-            store(re + g + m, im + g + m, mulUp(cw2, sw2, sub(c0, c1)));
-            store(re + g + 2 * m, im + g + 2 * m, add(c2, c3));
-            store(re + g + 3 * m, im + g + 3 * m, mulUp(cw2, sw2, sub(c2, c3)));
-        }
-    }
-}
-
-// The single level of half span N/2 left over when log2(N) is odd.
-void forwardHalfLevel(float* re, float* im, int N, const float* cosT, const float* sinT)
-{
-    const int h = N / 2;
-    for (int j = 0; j < h; j += 4) {
-        const __m128 c = gather(cosT, 2 * j, 2);
-        const __m128 s = gather(sinT, 2 * j, 2);
-        const Cv a0 = load(re + j, im + j);
-        const Cv t = mulDown(c, s, load(re + j + h, im + j + h));
-        store(re + j, im + j, add(a0, t));
-        store(re + j + h, im + j + h, sub(a0, t));
-    }
-}
-
-void inverseHalfLevel(float* re, float* im, int N, const float* cosT, const float* sinT)
-{
-    const int h = N / 2;
-    for (int j = 0; j < h; j += 4) {
-        const __m128 c = gather(cosT, 2 * j, 2);
-        const __m128 s = gather(sinT, 2 * j, 2);
-        const Cv a0 = load(re + j, im + j);
-        const Cv a1 = load(re + j + h, im + j + h);
-        store(re + j, im + j, add(a0, a1));
-        store(re + j + h, im + j + h, mulUp(c, s, sub(a0, a1)));
-    }
-}
-
-// Z[k], Z[N-k] (split, natural order) -> packed X[k], X[N-k], in place.
-void splitSpectrum(int n, const float* cosT, const float* sinT, float* d)
-{
-    const int N = n / 2;
-    const float z0r = d[0];
-    const float z0i = d[N];
-    d[0] = z0r + z0i;
-    d[N] = z0r - z0i;
-
-    auto one = [&](int k) {
-        const float zr = d[k], zi = d[N + k], yr = d[N - k], yi = d[n - k];
-        const float A = zr + yr, B = zi - yi, C = zi + yi, D = zr - yr;
-        const float c = cosT[k], s = sinT[k];
-        const float P = c * C - s * D;
-        const float Q = c * D + s * C;
-        d[k] = (A + P) * 0.5f;
-        d[N + k] = (B + Q) * 0.5f;
-        if (2 * k != N) {
-            d[N - k] = (A - P) * 0.5f;
-            d[n - k] = (Q - B) * 0.5f;
-        }
-    };
-    one(1);
-    one(2);
-    one(3);
-    const __m128 half = _mm_set1_ps(0.5f);
-    for (int k = 4; k < N / 2; k += 4) {
-        const __m128 zr = _mm_loadu_ps(d + k);
-        const __m128 zi = _mm_loadu_ps(d + N + k);
-        const __m128 yr = reversed(_mm_loadu_ps(d + N - k - 3));
-        const __m128 yi = reversed(_mm_loadu_ps(d + n - k - 3));
-        const __m128 A = _mm_add_ps(zr, yr);
-        const __m128 B = _mm_sub_ps(zi, yi);
-        const __m128 C = _mm_add_ps(zi, yi);
-        const __m128 D = _mm_sub_ps(zr, yr);
-        const __m128 c = _mm_loadu_ps(cosT + k);
-        const __m128 s = _mm_loadu_ps(sinT + k);
-        const __m128 P = _mm_sub_ps(_mm_mul_ps(c, C), _mm_mul_ps(s, D));
-        const __m128 Q = _mm_add_ps(_mm_mul_ps(c, D), _mm_mul_ps(s, C));
-        _mm_storeu_ps(d + k, _mm_mul_ps(_mm_add_ps(A, P), half));
-        _mm_storeu_ps(d + N + k, _mm_mul_ps(_mm_add_ps(B, Q), half));
-        _mm_storeu_ps(d + N - k - 3, reversed(_mm_mul_ps(_mm_sub_ps(A, P), half)));
-        _mm_storeu_ps(d + n - k - 3, reversed(_mm_mul_ps(_mm_sub_ps(Q, B), half)));
-    }
-    one(N / 2);
-}
-
-// Packed X -> Y[k] = (X[k] + conj X[N-k]) + i e^(2 pi i k/n) (X[k] - conj X[N-k]), times 1/n,
-// whose N-point inverse transform is x[2m] + i x[2m+1]. 1/n is a power of two, so applying it
-// here rounds exactly as applying it at the end would.
-void joinSpectrum(int n, const float* cosT, const float* sinT, float* d)
-{
-    const int N = n / 2;
-    const float f = 1.0f / static_cast<float>(n);
-    const float v0 = d[0];
-    const float vN = d[N];
-    d[0] = (v0 + vN) * f;
-    d[N] = (v0 - vN) * f;
-
-    auto one = [&](int k) {
-        const float xr = d[k], u = d[n - k], yr = d[N - k], w = d[N + k];
-        const float Fr = xr + yr, Fi = w - u, Gr = xr - yr, Gi = -u - w;
-        const float c = cosT[k], s = sinT[k];
-        const float Hr = -s * Gr - c * Gi;
-        const float Hi = c * Gr - s * Gi;
-        d[k] = (Fr + Hr) * f;
-        d[N + k] = (Fi + Hi) * f;
-        if (2 * k != N) {
-            d[N - k] = (Fr - Hr) * f;
-            d[n - k] = (Hi - Fi) * f;
-        }
-    };
-    one(1);
-    one(2);
-    one(3);
-    const __m128 scale = _mm_set1_ps(f);
-    for (int k = 4; k < N / 2; k += 4) {
-        const __m128 xr = _mm_loadu_ps(d + k);
-        const __m128 w = _mm_loadu_ps(d + N + k);
-        const __m128 yr = reversed(_mm_loadu_ps(d + N - k - 3));
-        const __m128 u = reversed(_mm_loadu_ps(d + n - k - 3));
-        const __m128 Fr = _mm_add_ps(xr, yr);
-        const __m128 Fi = _mm_sub_ps(w, u);
-        const __m128 Gr = _mm_sub_ps(xr, yr);
-        const __m128 Gi = _mm_sub_ps(_mm_sub_ps(_mm_setzero_ps(), u), w);
-        const __m128 c = _mm_loadu_ps(cosT + k);
-        const __m128 s = _mm_loadu_ps(sinT + k);
-        const __m128 Hr = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), s), Gr), _mm_mul_ps(c, Gi));
-        const __m128 Hi = _mm_sub_ps(_mm_mul_ps(c, Gr), _mm_mul_ps(s, Gi));
-        _mm_storeu_ps(d + k, _mm_mul_ps(_mm_add_ps(Fr, Hr), scale));
-        _mm_storeu_ps(d + N + k, _mm_mul_ps(_mm_add_ps(Fi, Hi), scale));
-        _mm_storeu_ps(d + N - k - 3, reversed(_mm_mul_ps(_mm_sub_ps(Fr, Hr), scale)));
-        _mm_storeu_ps(d + n - k - 3, reversed(_mm_mul_ps(_mm_sub_ps(Hi, Fi), scale)));
-    }
-    one(N / 2);
-}
-
-// Largest group size that the two-level passes cover: a power of 4, at least 16, at most N.
-int fourLevelTop(int N)
-{
-    int top = 16;
-    while (top * 4 <= N) {
-        top *= 4;
-    }
-    return top;
-}
-
-void forwardSimd(int n, const int* bitRev, const float* cosT, const float* sinT, float* data)
-{
-    const int N = n / 2;
-    float* re = data;
-    float* im = data + N;
-    reverseFirstLevels(n, bitRev, data);
-    const int top = fourLevelTop(N);
-    for (int m = 4; m <= top / 4; m *= 4) {
-        forwardLevels(re, im, N, m, n, cosT, sinT);
-    }
-    if (top < N) {
-        forwardHalfLevel(re, im, N, cosT, sinT);
-    }
-    splitSpectrum(n, cosT, sinT, data);
-}
-
-void inverseSimd(int n, const int* bitRev, const float* cosT, const float* sinT, float* data)
-{
-    const int N = n / 2;
-    float* re = data;
-    float* im = data + N;
-    joinSpectrum(n, cosT, sinT, data);
-    const int top = fourLevelTop(N);
-    if (top < N) {
-        inverseHalfLevel(re, im, N, cosT, sinT);
-    }
-    for (int m = top / 4; m >= 4; m /= 4) {
-        inverseLevels(re, im, N, m, n, cosT, sinT);
-    }
-    lastLevelsReverse(n, bitRev, data);
-}
-
-void windowSimd(int n, const float* cosT, float* data)
-{
-    const __m128 half = _mm_set1_ps(0.5f);
-    for (int i = 0; i < n; i += 4) {
-        const __m128 w = _mm_sub_ps(half, _mm_mul_ps(_mm_loadu_ps(cosT + i), half));
-        _mm_storeu_ps(data + i, _mm_mul_ps(_mm_loadu_ps(data + i), w));
-    }
-}
-
-#endif // ZV_FFT_SSE2
-
 } // namespace
 
-RealFft::RealFft() : pi(3.1415927f), size(0), bitRev(nullptr), cosTable(nullptr), sinTable(nullptr)
+RealFft::RealFft()
+    : pi(3.1415927f), size(0), bitRev(nullptr), cosTable(nullptr), sinTable(nullptr), kernel(&realFftBestKernel())
 {}
 
 RealFft::~RealFft()
@@ -526,9 +41,9 @@ void RealFft::init(int newSize)
         return;
     }
     try {
-        bitRev = new int[newSize];
+        bitRev = new int[newSize + realFftTileListInts(newSize)];
         cosTable = new float[newSize];
-        sinTable = new float[newSize];
+        sinTable = new float[newSize + realFftTwiddleFloats(newSize)];
     } catch (...) {
         freeTables();
         throw;
@@ -554,6 +69,8 @@ void RealFft::init(int newSize)
         cosTable[i] = static_cast<float>(std::cos(angle));
         sinTable[i] = static_cast<float>(std::sin(angle));
     }
+    realFftBuildTwiddles(newSize, cosTable, sinTable, sinTable + newSize);
+    realFftBuildTileList(newSize, bitRev, bitRev + newSize);
 }
 
 void RealFft::window(int n, float* data)
@@ -561,17 +78,8 @@ void RealFft::window(int n, float* data)
     if (n != size) {
         init(n);
     }
-    if (size == 0) {
-        return;
-    }
-#ifdef ZV_FFT_SSE2
-    if (n >= 4) {
-        windowSimd(n, cosTable, data);
-        return;
-    }
-#endif
-    for (int i = 0; i < n; ++i) {
-        data[i] *= 0.5f - cosTable[i] * 0.5f;
+    if (size != 0) {
+        kernel->window(*this, n, data);
     }
 }
 
@@ -580,16 +88,9 @@ void RealFft::forward(int n, float* data)
     if (n != size) {
         init(n);
     }
-    if (size == 0) {
-        return;
+    if (size != 0) {
+        kernel->forward(*this, n, data);
     }
-#ifdef ZV_FFT_SSE2
-    if (n >= kMinSimdLength) {
-        forwardSimd(n, bitRev, cosTable, sinTable, data);
-        return;
-    }
-#endif
-    forwardRadix2(n, bitRev, cosTable, sinTable, data);
 }
 
 void RealFft::inverse(int n, float* data)
@@ -597,14 +98,7 @@ void RealFft::inverse(int n, float* data)
     if (n != size) {
         init(n);
     }
-    if (size == 0) {
-        return;
+    if (size != 0) {
+        kernel->inverse(*this, n, data);
     }
-#ifdef ZV_FFT_SSE2
-    if (n >= kMinSimdLength) {
-        inverseSimd(n, bitRev, cosTable, sinTable, data);
-        return;
-    }
-#endif
-    inverseRadix2(n, bitRev, cosTable, sinTable, data);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class RealFftKernel;
+
 // In-place FFT of a real signal whose length is a power of two, its exact inverse and a
 // periodic Hann window, all on one float array.
 //
@@ -11,7 +13,9 @@
 // forward does not scale; inverse includes the 1/n factor, so inverse(forward(x)) == x.
 //
 // The object keeps the tables for the last length it was used with and rebuilds them when an
-// operation is called with another length; that rebuild is the only allocation.
+// operation is called with another length; that rebuild is the only allocation. The arithmetic
+// is done by the fastest kernel this processor runs (RealFftKernel.h: SSE2 or AVX, the plain
+// radix-2 algorithm without them); the vector kernels give identical numbers.
 // Lengths that are not a power of two of at least 2 build no tables and leave data untouched.
 class RealFft {
 public:
@@ -32,10 +36,15 @@ public:
 
     float pi;        // 3.1415927f; every table angle is computed from it
     int size;        // length of the tables, 0 while there are none
-    int* bitRev;     // bitRev[i] = i with its log2(size) low bits reversed
+    int* bitRev;     // bitRev[i] = i with its log2(size) low bits reversed, followed by a tile list
     float* cosTable; // cos(2 pi i / size)
-    float* sinTable; // sin(2 pi i / size)
+    float* sinTable; // sin(2 pi i / size), followed by the vector kernels' twiddles
+
+    // Makes this object compute with another kernel from RealFftKernel.h (tests compare them).
+    void setKernel(const RealFftKernel& k) { kernel = &k; }
 
 private:
     void freeTables();
+
+    const RealFftKernel* kernel;
 };

@@ -1,13 +1,18 @@
 #include "RealFft.h"
 
 #include "AllocationCounter.h"
+#include "PitchDetector.h"
+#include "RealFftKernel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <memory>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -146,13 +151,35 @@ double tolerance(int n, double level)
     return 4.0 * std::log2(static_cast<double>(n)) * kEps * level;
 }
 
-class RealFftSizes : public ::testing::TestWithParam<int> {};
+// Every kernel this build has and this processor runs: the scalar one always.
+std::vector<const RealFftKernel*> kernelsHere()
+{
+    std::vector<const RealFftKernel*> kernels{&realFftScalarKernel()};
+    if (const RealFftKernel* sse2 = realFftSse2Kernel()) {
+        kernels.push_back(sse2);
+    }
+    if (const RealFftKernel* avx = realFftAvxKernel()) {
+        kernels.push_back(avx);
+    }
+    return kernels;
+}
+
+// A transform object that computes with the kernel under test.
+struct KernelFft : RealFft {
+    explicit KernelFft(const RealFftKernel* kernel) { setKernel(*kernel); }
+};
+
+class RealFftSizes : public ::testing::TestWithParam<std::tuple<const RealFftKernel*, int>> {
+protected:
+    const RealFftKernel* kernel() const { return std::get<0>(GetParam()); }
+    int size() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(RealFftSizes, ForwardAndInverseMatchTheRadix2Algorithm)
 {
-    const int n = GetParam();
+    const int n = size();
     const ReferenceFft reference(n);
-    RealFft fft;
+    KernelFft fft(kernel());
     for (unsigned seed = 1; seed <= 8; ++seed) {
         const std::vector<float> x = randomSignal(n, seed * 7919u + static_cast<unsigned>(n));
         std::vector<float> expected = x;
@@ -172,8 +199,8 @@ TEST_P(RealFftSizes, ForwardAndInverseMatchTheRadix2Algorithm)
 
 TEST_P(RealFftSizes, InverseRestoresTheInput)
 {
-    const int n = GetParam();
-    RealFft fft;
+    const int n = size();
+    KernelFft fft(kernel());
     const std::vector<float> x = randomSignal(n, 99u + static_cast<unsigned>(n));
     std::vector<float> y = x;
     fft.forward(n, y.data());
@@ -183,8 +210,8 @@ TEST_P(RealFftSizes, InverseRestoresTheInput)
 
 TEST_P(RealFftSizes, ConstantGoesToBinZeroOnly)
 {
-    const int n = GetParam();
-    RealFft fft;
+    const int n = size();
+    KernelFft fft(kernel());
     std::vector<float> x(n, 0.75f);
     fft.forward(n, x.data());
     EXPECT_FLOAT_EQ(x[0], 0.75f * n);
@@ -195,8 +222,8 @@ TEST_P(RealFftSizes, ConstantGoesToBinZeroOnly)
 
 TEST_P(RealFftSizes, ImpulseAtZeroIsFlat)
 {
-    const int n = GetParam();
-    RealFft fft;
+    const int n = size();
+    KernelFft fft(kernel());
     std::vector<float> x(n, 0.0f);
     x[0] = 1.0f;
     fft.forward(n, x.data());
@@ -211,8 +238,8 @@ TEST_P(RealFftSizes, ImpulseAtZeroIsFlat)
 // Fixes the signs of the packed layout: Re X[k] at k, -Im X[k] at n - k.
 TEST_P(RealFftSizes, ImpulseAtOneGivesCosineAndPlusSine)
 {
-    const int n = GetParam();
-    RealFft fft;
+    const int n = size();
+    KernelFft fft(kernel());
     std::vector<float> x(n, 0.0f);
     x[1] = 1.0f;
     fft.forward(n, x.data());
@@ -229,8 +256,8 @@ TEST_P(RealFftSizes, ImpulseAtOneGivesCosineAndPlusSine)
 // (1/n)(v[0] + 2 sum v[k] cos(2 pi k t / n) + v[n/2] (-1)^t).
 TEST_P(RealFftSizes, InverseOfAHalfSpectrumIsTheEvenCosineSum)
 {
-    const int n = GetParam();
-    RealFft fft;
+    const int n = size();
+    KernelFft fft(kernel());
     std::vector<float> v = randomSignal(n, 5u + static_cast<unsigned>(n));
     std::fill(v.begin() + n / 2 + 1, v.end(), 0.0f);
     std::vector<double> expected(n);
@@ -254,8 +281,115 @@ TEST_P(RealFftSizes, InverseOfAHalfSpectrumIsTheEvenCosineSum)
     }
 }
 
-// 32 and up take the vector path; 64, 256 and 4096 have an odd number of complex levels.
-INSTANTIATE_TEST_SUITE_P(Lengths, RealFftSizes, ::testing::Values(2, 4, 8, 16, 32, 64, 256, 2048, 4096));
+// 32 and up take the vector kernels' own steps (64 and up the eight-lane ones); 64, 256 and
+// 4096 have an odd number of complex levels.
+INSTANTIATE_TEST_SUITE_P(Lengths, RealFftSizes,
+                         ::testing::Combine(::testing::ValuesIn(kernelsHere()),
+                                            ::testing::Values(2, 4, 8, 16, 32, 64, 256, 2048, 4096)),
+                         [](const ::testing::TestParamInfo<RealFftSizes::ParamType>& info) {
+                             return std::string(std::get<0>(info.param)->name()) + "_"
+                                    + std::to_string(std::get<1>(info.param));
+                         });
+
+// The vector kernels do the same operations in the same order, four or eight lanes at a time:
+// their numbers agree bit for bit, so the plug-in sounds the same on every processor.
+TEST(RealFftKernels, VectorKernelsAgreeBitForBit)
+{
+    const RealFftKernel* sse2 = realFftSse2Kernel();
+    const RealFftKernel* avx = realFftAvxKernel();
+    if (sse2 == nullptr || avx == nullptr) {
+        GTEST_SKIP() << "needs both the SSE2 and the AVX kernel";
+    }
+    for (int n : {2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192}) {
+        KernelFft four(sse2);
+        KernelFft eight(avx);
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            std::vector<float> a = randomSignal(n, seed + static_cast<unsigned>(n));
+            std::vector<float> b = a;
+            four.window(n, a.data());
+            eight.window(n, b.data());
+            ASSERT_EQ(a, b) << "window, n " << n;
+            four.forward(n, a.data());
+            eight.forward(n, b.data());
+            ASSERT_EQ(a, b) << "forward, n " << n;
+            four.inverse(n, a.data());
+            eight.inverse(n, b.data());
+            ASSERT_EQ(a, b) << "inverse, n " << n;
+        }
+    }
+}
+
+TEST(RealFftKernels, ANewObjectUsesTheFastestKernelHere)
+{
+    const std::vector<const RealFftKernel*> kernels = kernelsHere();
+    EXPECT_EQ(&realFftBestKernel(), kernels.back());
+    // The vector kernels exist where the compiler targets SSE2 (every x86 build here), and
+    // ZV_FFT_SCALAR leaves only the scalar one.
+#if defined(ZV_FFT_SCALAR)
+    EXPECT_EQ(kernels.size(), 1u);
+#elif defined(__SSE2__)
+    EXPECT_NE(realFftSse2Kernel(), nullptr);
+#endif
+}
+
+// The detector with the plain radix-2 kernel and with each other one, side by side on the same
+// tones at the rates of the detector's own tests: every analysis finds the same period, except
+// where the lag function has two maxima equal to rounding accuracy, which any change of the
+// arithmetic may tip either way (a few analyses in thousands). There the other kernel's lag
+// must be a maximum of the radix-2 lag function too, to within the transforms' tolerance; a
+// wrong transform misses by far more.
+TEST(RealFftKernels, TheDetectorFindsTheSamePeriodsWithEveryKernel)
+{
+    const double twoPi = 2.0 * 3.14159265358979323846;
+    const int rates[] = {22050, 32000, 44100, 48000, 50000, 88200, 96000, 192000};
+    const double frequencies[] = {82.0, 110.0, 146.8, 196.0, 261.6, 349.2, 440.0, 587.3};
+    for (const RealFftKernel* kernel : kernelsHere()) {
+        int analyses = 0;
+        int ties = 0;
+        for (int rate : rates) {
+            auto plain = std::make_unique<PitchDetector>();
+            auto other = std::make_unique<PitchDetector>();
+            plain->fft.setKernel(realFftScalarKernel());
+            other->fft.setKernel(*kernel);
+            plain->configure(rate);
+            other->configure(rate);
+            int pitched = 0;
+            int here = 0;
+            for (double f : frequencies) {
+                // Half a second of each tone, with three harmonics, as a voice would have.
+                double phase = 0.0;
+                for (int i = 0; i < rate / 2; ++i) {
+                    const float x =
+                        static_cast<float>(0.3 * std::sin(twoPi * phase) + 0.15 * std::sin(2 * twoPi * phase)
+                                           + 0.08 * std::sin(3 * twoPi * phase));
+                    phase += f / rate;
+                    phase -= std::floor(phase);
+                    plain->process(x);
+                    other->process(x);
+                    if (plain->hopCounter != 0) {
+                        continue;
+                    }
+                    ++here;
+                    pitched += plain->period != 0;
+                    if (other->period == plain->period) {
+                        continue;
+                    }
+                    ++ties;
+                    ASSERT_NE(other->period, 0) << kernel->name() << ", " << rate << " Hz, " << f << " Hz";
+                    ASSERT_NE(plain->period, 0) << kernel->name() << ", " << rate << " Hz, " << f << " Hz";
+                    const double best = plain->frame[plain->period];
+                    const double theirs = plain->frame[other->period];
+                    EXPECT_LE(best - theirs, tolerance(plain->ringSize, best))
+                        << kernel->name() << ", " << rate << " Hz, " << f << " Hz: lags " << plain->period << " and "
+                        << other->period;
+                }
+            }
+            analyses += here;
+            EXPECT_GT(pitched, here / 2) << rate << " Hz"; // the tones were found, not only silence
+        }
+        EXPECT_LE(ties, analyses / 200) << kernel->name() << ": " << ties << " of " << analyses;
+    }
+}
 
 TEST(RealFft, NewObjectHasNoTables)
 {
