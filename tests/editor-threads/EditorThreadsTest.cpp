@@ -6,6 +6,7 @@
 //
 // The parent window: a real window of the editor's thread on Windows; none elsewhere, where the
 // editor then draws in memory only (the X11 window under threads is the X11 test's part).
+#include "ParentWindow.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
@@ -16,24 +17,29 @@
 #include <thread>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 namespace {
 
 constexpr int kThreads = 8;
 constexpr int kGenerations = 4;
 
 // Rounds per thread and generation: thousands natively; fewer where every call is slower (real
-// windows under wine, the sanitizers), still enough for the threads to overlap all the time.
+// windows, which the Windows builds get, and the sanitizers), still enough for the threads to
+// overlap all the time.
 #if defined(__SANITIZE_THREAD__)
-constexpr int kRounds = 50;
-#elif defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
-constexpr int kRounds = 150;
+constexpr int kSanitizedRounds = 50;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int kSanitizedRounds = 150;
 #else
-constexpr int kRounds = 600;
+constexpr int kSanitizedRounds = 0;
 #endif
+
+int roundsPerThread()
+{
+    if (kSanitizedRounds != 0)
+        return kSanitizedRounds;
+    ParentWindow probe;
+    return probe.handle() != nullptr ? 150 : 600;
+}
 
 PluginLibrary& pluginLibrary()
 {
@@ -41,51 +47,13 @@ PluginLibrary& pluginLibrary()
     return library;
 }
 
-// The host's window the editor opens in, made and pumped on the editor's thread.
-class ThreadWindow {
-public:
-    ThreadWindow()
-    {
-#if defined(_WIN32)
-        window = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPEDWINDOW, 0, 0, 500, 350, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
-#endif
-    }
-    ~ThreadWindow()
-    {
-#if defined(_WIN32)
-        if (window)
-            DestroyWindow(window);
-#endif
-    }
-    void* handle() const
-    {
-        return window;
-    }
-    void pump()
-    {
-#if defined(_WIN32)
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-#endif
-    }
-
-private:
-#if defined(_WIN32)
-    HWND window = nullptr;
-#else
-    void* window = nullptr;
-#endif
-};
-
 // One editor thread's work: what went wrong, if anything, as text.
 std::string driveEditor(TestHost& host, int thread)
 {
-    ThreadWindow parent;
-    for (int round = 0; round < kRounds; ++round) {
+    // The host's window the editor opens in, made and pumped on the editor's thread.
+    ParentWindow parent;
+    const int rounds = roundsPerThread();
+    for (int round = 0; round < rounds; ++round) {
         ERect* rect = nullptr;
         if (host.dispatch(effEditGetRect, 0, 0, &rect) != 1 || rect == nullptr || rect->right != 416
             || rect->bottom != 264)
