@@ -2,7 +2,8 @@
 # Writes the release archives from the Release builds in build/linux, build/win32 and build/win64:
 #   MyZumvoce-VERSION-win32.zip, MyZumvoce-VERSION-win64.zip, MyZumvoce-VERSION-linux-x86_64.tar.gz
 # Each holds one folder, MyZumvoce-VERSION-PLATFORM/, with the plug-in binary, the factory bank
-# ("MyZumvoce Factory.fxb", the bank built into the binary), the user guide and its pictures.
+# ("MyZumvoce Factory.fxb", the bank built into the binary), the user guide (Markdown and HTML)
+# and its pictures.
 # Usage: sh tools/package/package.sh [OUT_DIR]   (default: dist/ in the source tree)
 # `./zv package` builds the three presets first and then runs this.
 set -eu
@@ -34,6 +35,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 rm -rf "$stage"
 mkdir -p "$stage"
+sh "$top/tools/package/guide-html.sh" "$guide" "$stage/user-guide.html"
 
 # platform, binary, archive format
 for entry in "win32 build/win32/bin/MyZumvoce.dll zip" \
@@ -46,7 +48,7 @@ for entry in "win32 build/win32/bin/MyZumvoce.dll zip" \
   mkdir "$stage/$name"
   cp "$binary" "$stage/$name/"
   cp "$bank" "$stage/$name/MyZumvoce Factory.fxb"
-  cp "$guide" "$stage/$name/"
+  cp "$guide" "$stage/user-guide.html" "$stage/$name/"
   for picture in $pictures; do
     mkdir -p "$(dirname "$stage/$name/$picture")"
     cp "$top/docs/$picture" "$stage/$name/$picture"
