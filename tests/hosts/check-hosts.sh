@@ -4,6 +4,9 @@
 # follows the singer's true pitch (tests/data/voice/*.f0.csv), read by zv-pitchprint.
 #   Ardour 7: a new session through its Lua session tool (ardour7-lua) with the dummy audio back
 #   end, once per format: LV2 bundle, Linux VST 2.4 binary, and VST3 once the build has it.
+#   LMMS 1.2: the 32-bit Windows DLL in the effect chain of a sample track, through LMMS's VST
+#   host under wine (the 32-bit LMMS, whose amd64 build has no VST host, unpacked by ./zv hosts
+#   into build/hosts/lmms-i386), rendered with `lmms render` under xvfb-run.
 # Usage: sh tests/hosts/check-hosts.sh   (`./zv hosts` installs the hosts and builds first)
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -73,4 +76,26 @@ echo "$ardour_formats" | while read -r format source scanner; do
   grep -q '^zv: exported' "$work/ardour.log" || { cat "$work/ardour.log" >&2; fail "Ardour $format did not render"; }
   check_rendering "$out/render.wav" "Ardour 7, $format"
 done
+# ---- LMMS ----
+lmms=$top/build/hosts/lmms-i386
+[ -x "$lmms/usr/bin/lmms" ] || fail "no 32-bit LMMS in build/hosts/lmms-i386 (./zv hosts unpacks it)"
+[ -f "$top/build/win32/bin/MyZumvoce.dll" ] || fail "build/win32/bin/MyZumvoce.dll is missing: build the win32 preset"
+sed -e "s|@PLUGIN@|$top/build/win32/bin/MyZumvoce.dll|" -e "s|@VOICE@|$work/voice.wav|" \
+  "$here/lmms-voice.mmp" >"$work/voice.mmp"
+mkdir -p "$work/home"
+(
+  # LMMS's settings in a scratch home; the plug-in under wine in the 32-bit prefix of the tests.
+  export HOME="$work/home" WINEPREFIX="$top/build/wine32" WINEARCH=win32 WINEDEBUG=-all
+  export LD_LIBRARY_PATH="$lmms/usr/lib/i386-linux-gnu:$lmms/usr/lib/i386-linux-gnu/lmms"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+  fi
+  timeout 600 xvfb-run -a "$lmms/usr/bin/lmms" --allowroot render "$work/voice.mmp" -f wav -o "$work/lmms.wav" \
+    </dev/null >"$work/lmms.log" 2>&1 || true
+  wineserver -k 2>/dev/null || true
+)
+grep -q 'inputs: 2  output: 2' "$work/lmms.log" || { cat "$work/lmms.log" >&2; fail "LMMS did not load the 32-bit DLL"; }
+check_rendering "$work/lmms.wav" "LMMS 1.2, VST 2.4 32-bit DLL under wine"
+
 echo "check-hosts: every host renders the plug-in and the tone follows the voice"
