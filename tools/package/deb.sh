@@ -39,6 +39,8 @@ echo "$formats" | while read -r source destination required; do
     cp -R "$top/$source" "$root/$destination"
     # A VST3 bundle carries the Windows binaries too: the Linux package keeps the Linux one.
     rm -rf "$root/$destination/Contents/x86-win" "$root/$destination/Contents/x86_64-win"
+    # An INI file of controller assignments that a test or host left in the build is no part of it.
+    find "$root/$destination" -name '*.ini' -type f -delete
   else
     cp "$top/$source" "$root/$destination"
   fi

@@ -38,6 +38,8 @@ while read -r source name define required; do
 done <<FORMATS
 $formats
 FORMATS
+# An INI file of controller assignments that a test or host left in the build is no part of it.
+find "$stage" -name '*.ini' -type f -delete
 # The Windows installer carries the Windows binaries of the VST3 bundle only.
 rm -rf "$stage/MyZumvoce.vst3/Contents/x86_64-linux"
 # A 32-bit part built in the win32 tree joins the bundle.
