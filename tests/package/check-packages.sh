@@ -46,6 +46,20 @@ expect_line() { # output-file line what
 pictures=$(sed -n 's/.*!\[[^]]*\](\([^)]*\)).*/\1/p' "$guide")
 [ -n "$pictures" ] || fail "the guide shows no pictures"
 
+# The HTML guide: a page made from the Markdown, every link inside it has its target, every
+# picture it shows is beside it.
+check_guide_html() { # html-file where
+  html=$1
+  grep -q '<title>MyZumvoce user guide</title>' "$html" || fail "the HTML guide in $2 has no title"
+  grep -q '<h2 id="midi-control">MIDI control</h2>' "$html" || fail "the HTML guide in $2 is not made from the guide"
+  for target in $(grep -o 'href="#[^"]*"' "$html" | sed 's/^href="#//; s/"$//' | sort -u); do
+    grep -q " id=\"$target\"" "$html" || fail "the HTML guide in $2 links to #$target, which it does not have"
+  done
+  for picture in $(grep -o '<img src="[^"]*"' "$html" | sed 's/^<img src="//; s/"$//'); do
+    [ -f "$(dirname "$html")/$picture" ] || fail "the HTML guide in $2 shows $picture, which is not beside it"
+  done
+}
+
 # Unpacks an archive and checks what it holds. Sets `unpacked` to its folder.
 unpack() { # platform binary-name extension vst3-module
   name=MyZumvoce-$version-$1
@@ -67,6 +81,7 @@ unpack() { # platform binary-name extension vst3-module
     fi
     echo "$name/MyZumvoce Factory.fxb"
     echo "$name/user-guide.md"
+    echo "$name/user-guide.html"
     for picture in $pictures; do echo "$name/$picture"; done
   } | LC_ALL=C sort >"$work/expected-$1"
   (cd "$unpacked" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$work/found-$1"
@@ -81,6 +96,7 @@ unpack() { # platform binary-name extension vst3-module
   for picture in $pictures; do
     cmp "$unpacked/$name/$picture" "$top/docs/$picture" || fail "$picture in $archive is not docs/$picture"
   done
+  check_guide_html "$unpacked/$name/user-guide.html" "$archive"
   unpacked=$unpacked/$name
 }
 

@@ -129,8 +129,8 @@ int expect(int argc, char** argv)
     for (int i = 3; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--float") {
-            if (subtype != SF_FORMAT_FLOAT || (sound.info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV)
-                fail("not a 32-bit float WAV file");
+            if (subtype != SF_FORMAT_FLOAT || (sound.info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAVEX)
+                fail("not a 32-bit float WAV file with the extensible header");
             continue;
         }
         if (option == "--pcm16") {

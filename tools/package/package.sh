@@ -4,7 +4,7 @@
 # Each holds one folder, MyZumvoce-VERSION-PLATFORM/, with the plug-in binary (VST 2.4), the VST 3
 # bundle MyZumvoce.vst3 (its Resources and the platform's module), the CLAP module MyZumvoce.clap,
 # on Linux the LV2 bundle MyZumvoce.lv2, the factory bank
-# ("MyZumvoce Factory.fxb", the bank built into the binary), the user guide and its pictures.
+# ("MyZumvoce Factory.fxb", the bank built into the binary), the user guide (Markdown and HTML) and its pictures.
 # Usage: sh tools/package/package.sh [OUT_DIR]   (default: dist/ in the source tree)
 # `./zv package` builds the three presets first and then runs this.
 set -eu
@@ -36,6 +36,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 rm -rf "$stage"
 mkdir -p "$stage"
+sh "$top/tools/package/guide-html.sh" "$guide" "$stage/user-guide.html"
 
 # platform, binary, archive format, VST 3 module inside the bundle
 for entry in "win32 build/win32/bin/MyZumvoce.dll zip x86-win/MyZumvoce.vst3" \
@@ -64,7 +65,7 @@ for entry in "win32 build/win32/bin/MyZumvoce.dll zip x86-win/MyZumvoce.vst3" \
     (cd "$lv2" && cp manifest.ttl MyZumvoce.ttl presets.ttl MyZumvoce.so MyZumvoce_ui.so "$stage/$name/MyZumvoce.lv2/")
   fi
   cp "$bank" "$stage/$name/MyZumvoce Factory.fxb"
-  cp "$guide" "$stage/$name/"
+  cp "$guide" "$stage/user-guide.html" "$stage/$name/"
   for picture in $pictures; do
     mkdir -p "$(dirname "$stage/$name/$picture")"
     cp "$top/docs/$picture" "$stage/$name/$picture"

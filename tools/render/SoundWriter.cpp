@@ -12,7 +12,8 @@ bool SoundWriter::open(const std::string& path, int sampleRate, int channels, bo
     SF_INFO info = {};
     info.samplerate = sampleRate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | (pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
+    // Float goes into the extensible header, which other tools (sox) expect for a non-PCM format.
+    info.format = pcm16 ? (SF_FORMAT_WAV | SF_FORMAT_PCM_16) : (SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
     file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr) {
         error = "cannot write " + path + ": " + sf_strerror(nullptr);
