@@ -70,15 +70,16 @@ printf 'myzumvoce (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- Velmor
   "$version" "$version" "$(date -R -u -d @"$stamp")" |
   gzip -9n >"$doc/changelog.gz"
 
-# Binaries without their symbol tables, as Debian ships them; plain modes throughout.
-find "$root/usr/lib" -name '*.so' -type f -exec strip --strip-unneeded --remove-section=.comment --remove-section=.note {} +
+# Binaries (the shared objects and the CLAP module) without their symbol tables, as Debian ships
+# them; plain modes throughout.
+find "$root/usr/lib" -type f \( -name '*.so' -o -name '*.clap' \) -exec strip --strip-unneeded --remove-section=.comment --remove-section=.note {} +
 find "$root" -type d -exec chmod 0755 {} +
 find "$root/usr" -type f -exec chmod 0644 {} +
 
 # dpkg-shlibdeps wants a source package's control file beside the binaries it reads.
 mkdir -p "$stage/debian"
 printf 'Source: myzumvoce\n\nPackage: myzumvoce\nArchitecture: amd64\n' >"$stage/debian/control"
-depends=$(cd "$stage" && find root/usr/lib -name '*.so' -type f -print0 | xargs -0 dpkg-shlibdeps -O 2>/dev/null |
+depends=$(cd "$stage" && find root/usr/lib -type f \( -name '*.so' -o -name '*.clap' \) -print0 | xargs -0 dpkg-shlibdeps -O 2>/dev/null |
   sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || fail "dpkg-shlibdeps found no dependencies"
 size=$(du -sk --exclude=DEBIAN "$root" | cut -f1)
