@@ -8,9 +8,9 @@ bundle=$1 render=$2 wavcheck=$3 recording=$4 work=$5
 uri=https://velmor.com/plugins/myzumvoce
 fail() { echo "check-bundle: $*" >&2; exit 1; }
 
-# The schemas of every LV2 specification Debian installs, and our files against them.
+# The schemas and vocabularies of everything LV2 that Debian installs, and our files against them.
 specs=$(find /usr/lib/lv2 -name '*.ttl')
-[ -n "$specs" ] || fail "no LV2 specifications in /usr/lib/lv2: install lv2-dev"
+[ -n "$specs" ] || fail "no LV2 vocabularies in /usr/lib/lv2: install lv2-dev"
 report=$(sord_validate $specs "$bundle"/*.ttl 2>&1) || fail "sord_validate failed: $report"
 echo "$report" | tail -n 1
 echo "$report" | grep -q "Found 0 errors" || fail "the description does not validate: $report"
