@@ -58,7 +58,8 @@ namespace {
 // calls period() whenever stablePeriod may have changed, so the division and the step in
 // cycles per sample are worked out once per analysis, not per frame.
 struct Voice {
-    const float* in;
+    const float* in;   // the sub-block's frames, interleaved, every sample a finite number
+    const float* mono; // their mono sums, as the detector hears them
     float* out;
     float m, dry, waveScale, rate, perSample;
     float nf; // the detected pitch in cycles per sample, 0 = none
@@ -72,14 +73,9 @@ struct Voice {
 
     void frame(int i)
     {
-        float left = in[2 * i];
-        float right = in[2 * i + 1];
-        // A sample that is no number or infinite would stay in the envelope for ever.
-        if (!std::isfinite(left))
-            left = 0.0f;
-        if (!std::isfinite(right))
-            right = 0.0f;
-        const float mono = right * 0.5f + left * 0.5f;
+        const float left = in[2 * i];
+        const float right = in[2 * i + 1];
+        const float mono = this->mono[i];
         // The smoothing runs in double and is stored as float each frame.
         if (nf != 0.0f) {
             frequency = static_cast<float>(static_cast<double>(frequency)
@@ -135,23 +131,24 @@ void MoZumvoce::process(int frameCount, bool tickDue)
     voice.phase = phase;
     voice.offset = denormalOffset;
 
-    // The detector hears the mono sum of every frame: halved before the sum, the same value
-    // for any audio, but two samples near the largest float do not add up to infinity, which
-    // would stay in the envelope for ever.
+    // Each sample once: one that is no number or infinite would stay in the envelope for ever, so
+    // it counts as silence for the tone, the dry part and the detector alike. The detector hears
+    // the mono sum of every frame: halved before the sum, the same value for any audio, but two
+    // samples near the largest float do not add up to infinity.
+    float clean[2 * 256];
     float mono[256];
     for (int at = 0; at < frameCount; at += 256) {
         const int n = frameCount - at < 256 ? frameCount - at : 256;
         const float* in = input->frames + 2 * at;
         for (int i = 0; i < n; ++i) {
-            float left = in[2 * i];
-            float right = in[2 * i + 1];
-            if (!std::isfinite(left))
-                left = 0.0f;
-            if (!std::isfinite(right))
-                right = 0.0f;
+            const float left = std::isfinite(in[2 * i]) ? in[2 * i] : 0.0f;
+            const float right = std::isfinite(in[2 * i + 1]) ? in[2 * i + 1] : 0.0f;
+            clean[2 * i] = left;
+            clean[2 * i + 1] = right;
             mono[i] = right * 0.5f + left * 0.5f;
         }
-        voice.in = in;
+        voice.in = clean;
+        voice.mono = mono;
         voice.out = output.frames + 2 * at;
         detector.run(mono, n, voice);
     }
