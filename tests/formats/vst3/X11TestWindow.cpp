@@ -14,16 +14,6 @@ Display* display()
     return connection;
 }
 
-int shiftOf(unsigned long mask)
-{
-    int shift = 0;
-    while (mask != 0 && !(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
 Window childOf(Window window)
 {
     Window root = 0, up = 0, *children = nullptr, found = 0;
@@ -107,15 +97,11 @@ std::vector<std::uint32_t> TestWindow::captureChild()
     XImage* image = XGetImage(display(), child, 0, 0, width, height, AllPlanes, ZPixmap);
     if (image == nullptr)
         return pixels;
-    auto channel = [](unsigned long pixel, unsigned long mask) {
-        unsigned long top = mask >> shiftOf(mask);
-        return static_cast<std::uint32_t>(((pixel & mask) >> shiftOf(mask)) * 255 / (top ? top : 1));
-    };
+    // The server's own pixel values: the two editors are compared with each other, so no decoding
+    // of the visual's masks stands between them.
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            unsigned long p = XGetPixel(image, x, y);
-            pixels.push_back(0xFF000000u | channel(p, image->red_mask) << 16 | channel(p, image->green_mask) << 8
-                             | channel(p, image->blue_mask));
+            pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
         }
     XDestroyImage(image);
     return pixels;
