@@ -288,15 +288,16 @@ inline void splitOne(int n, const float* cosT, const float* sinT, float* d, int 
     }
 }
 
-// Four bin pairs k..k+3 (with N-k-3..N-k) of the post-pass.
-inline void splitFour(int n, const float* cosT, const float* sinT, float* d, int k)
+// Four bin pairs k..k+3 (with N-k-3..N-k) of the post-pass, from z = Z[k..k+3] and
+// y = Z[N-k-3..N-k] as they lie in memory; the results go where those came from.
+inline void splitFourValues(int n, const float* cosT, const float* sinT, float* d, int k, Cv z, Cv y)
 {
     const int N = n / 2;
     const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 zr = _mm_loadu_ps(d + k);
-    const __m128 zi = _mm_loadu_ps(d + N + k);
-    const __m128 yr = reversed(_mm_loadu_ps(d + N - k - 3));
-    const __m128 yi = reversed(_mm_loadu_ps(d + n - k - 3));
+    const __m128 zr = z.re;
+    const __m128 zi = z.im;
+    const __m128 yr = reversed(y.re);
+    const __m128 yi = reversed(y.im);
     const __m128 A = _mm_add_ps(zr, yr);
     const __m128 B = _mm_sub_ps(zi, yi);
     const __m128 C = _mm_add_ps(zi, yi);
@@ -309,6 +310,12 @@ inline void splitFour(int n, const float* cosT, const float* sinT, float* d, int
     _mm_storeu_ps(d + N + k, _mm_mul_ps(_mm_add_ps(B, Q), half));
     _mm_storeu_ps(d + N - k - 3, reversed(_mm_mul_ps(_mm_sub_ps(A, P), half)));
     _mm_storeu_ps(d + n - k - 3, reversed(_mm_mul_ps(_mm_sub_ps(Q, B), half)));
+}
+
+inline void splitFour(int n, const float* cosT, const float* sinT, float* d, int k)
+{
+    const int N = n / 2;
+    splitFourValues(n, cosT, sinT, d, k, load(d + k, d + N + k), load(d + N - k - 3, d + n - k - 3));
 }
 
 // Bins 0, N and 1..3 of the post-pass: Z[k], Z[N-k] (split, natural order) -> packed X[k],
@@ -344,13 +351,15 @@ inline void joinOne(int n, const float* cosT, const float* sinT, float* d, int k
     }
 }
 
-inline void joinFour(int n, const float* cosT, const float* sinT, float* d, int k, __m128 scale)
+// joinFour from values: x = X[k..k+3] and y = X[N-k-3..N-k] as they lie in memory (real
+// parts at d + k and d + N - k - 3, the negated imaginary ones N further on); returns Y at
+// k..k+3 in yk and Y at N-k-3..N-k in ym, in memory order, instead of storing them.
+inline void joinFourValues(const float* cosT, const float* sinT, int k, Cv x, Cv y, __m128 scale, Cv& yk, Cv& ym)
 {
-    const int N = n / 2;
-    const __m128 xr = _mm_loadu_ps(d + k);
-    const __m128 w = _mm_loadu_ps(d + N + k);
-    const __m128 yr = reversed(_mm_loadu_ps(d + N - k - 3));
-    const __m128 u = reversed(_mm_loadu_ps(d + n - k - 3));
+    const __m128 xr = x.re;
+    const __m128 w = x.im;
+    const __m128 yr = reversed(y.re);
+    const __m128 u = reversed(y.im);
     const __m128 Fr = _mm_add_ps(xr, yr);
     const __m128 Fi = _mm_sub_ps(w, u);
     const __m128 Gr = _mm_sub_ps(xr, yr);
@@ -359,10 +368,33 @@ inline void joinFour(int n, const float* cosT, const float* sinT, float* d, int 
     const __m128 s = _mm_loadu_ps(sinT + k);
     const __m128 Hr = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), s), Gr), _mm_mul_ps(c, Gi));
     const __m128 Hi = _mm_sub_ps(_mm_mul_ps(c, Gr), _mm_mul_ps(s, Gi));
-    _mm_storeu_ps(d + k, _mm_mul_ps(_mm_add_ps(Fr, Hr), scale));
-    _mm_storeu_ps(d + N + k, _mm_mul_ps(_mm_add_ps(Fi, Hi), scale));
-    _mm_storeu_ps(d + N - k - 3, reversed(_mm_mul_ps(_mm_sub_ps(Fr, Hr), scale)));
-    _mm_storeu_ps(d + n - k - 3, reversed(_mm_mul_ps(_mm_sub_ps(Hi, Fi), scale)));
+    yk = {_mm_mul_ps(_mm_add_ps(Fr, Hr), scale), _mm_mul_ps(_mm_add_ps(Fi, Hi), scale)};
+    ym = {reversed(_mm_mul_ps(_mm_sub_ps(Fr, Hr), scale)), reversed(_mm_mul_ps(_mm_sub_ps(Hi, Fi), scale))};
+}
+
+inline void joinFour(int n, const float* cosT, const float* sinT, float* d, int k, __m128 scale)
+{
+    const int N = n / 2;
+    Cv yk, ym;
+    joinFourValues(cosT, sinT, k, load(d + k, d + N + k), load(d + N - k - 3, d + n - k - 3), scale, yk, ym);
+    store(d + k, d + N + k, yk);
+    store(d + N - k - 3, d + n - k - 3, ym);
+}
+
+// joinOne with joinFour's operations for one lane (0 - u where joinOne negates), so that a
+// bin gives joinFour's bits, not-a-number signs included.
+inline void joinOneLane(int n, const float* cosT, const float* sinT, float* d, int k, float f)
+{
+    const int N = n / 2;
+    const float xr = d[k], u = d[n - k], yr = d[N - k], w = d[N + k];
+    const float Fr = xr + yr, Fi = w - u, Gr = xr - yr, Gi = (0.0f - u) - w;
+    const float c = cosT[k], s = sinT[k];
+    const float Hr = (0.0f - s) * Gr - c * Gi;
+    const float Hi = c * Gr - s * Gi;
+    d[k] = (Fr + Hr) * f;
+    d[N + k] = (Fi + Hi) * f;
+    d[N - k] = (Fr - Hr) * f;
+    d[n - k] = (Hi - Fi) * f;
 }
 
 inline void joinEdges(int n, const float* cosT, const float* sinT, float* d, float f)
@@ -375,6 +407,109 @@ inline void joinEdges(int n, const float* cosT, const float* sinT, float* d, flo
     joinOne(n, cosT, sinT, d, 1, f);
     joinOne(n, cosT, sinT, d, 2, f);
     joinOne(n, cosT, sinT, d, 3, f);
+}
+
+// The single level of half span h = N/2 for one column c, one value at a time.
+inline void forwardHalfLevelOne(float* re, float* im, int N, const float* tw, int c)
+{
+    const int h = N / 2;
+    const float cs = tw[c], sn = tw[h + c];
+    const float a0r = re[c], a0i = im[c], a1r = re[c + h], a1i = im[c + h];
+    const float tr = cs * a1r + sn * a1i;
+    const float ti = cs * a1i - sn * a1r;
+    re[c] = a0r + tr;
+    im[c] = a0i + ti;
+    re[c + h] = a0r - tr;
+    im[c + h] = a0i - ti;
+}
+
+inline void inverseHalfLevelOne(float* re, float* im, int N, const float* tw, int c)
+{
+    const int h = N / 2;
+    const float cs = tw[c], sn = tw[h + c];
+    const float a0r = re[c], a0i = im[c], a1r = re[c + h], a1i = im[c + h];
+    const float dr = a0r - a1r, di = a0i - a1i;
+    re[c] = a0r + a1r;
+    im[c] = a0i + a1i;
+    re[c + h] = cs * dr - sn * di;
+    im[c + h] = cs * di + sn * dr;
+}
+
+// The single level on columns c..c+3 (c need not be a multiple of 4), kept in registers:
+// plus = Z[c..c+3], minus = Z[c+h..c+h+3].
+inline void forwardHalfLevelValues(const float* re, const float* im, int h, const float* tw, int c, Cv& plus, Cv& minus)
+{
+    const __m128 cs = _mm_loadu_ps(tw + c);
+    const __m128 sn = _mm_loadu_ps(tw + h + c);
+    const Cv a0 = load(re + c, im + c);
+    const Cv t = mulDown(cs, sn, load(re + c + h, im + c + h));
+    plus = add(a0, t);
+    minus = sub(a0, t);
+}
+
+// When log2(N) is odd: forwardHalfLevel4 and the post-pass in one sweep. Bin k pairs with
+// N-k = h + (h-k), so the single level's columns j..j+3 and h-j-3..h-j (both sets of outputs)
+// are what the post-pass of bins j..j+3 and h-j-3..h-j takes. The per-value arithmetic is the
+// one of the two steps done apart. Columns 0..3, h/2 and h-3..h-1 (bins 0..3, h/2, h-3..h)
+// are done one at a time.
+inline void forwardHalfLevelSplit(int n, const float* cosT, const float* sinT, float* d, const float* tw)
+{
+    const int N = n / 2;
+    const int h = N / 2;
+    float* re = d;
+    float* im = d + N;
+    const int columns[] = {0, 1, 2, 3, h / 2, h - 3, h - 2, h - 1};
+    for (int c : columns) {
+        forwardHalfLevelOne(re, im, N, tw, c);
+    }
+    splitEdges(n, cosT, sinT, d);
+    const int bins[] = {h / 2, h - 3, h - 2, h - 1, h};
+    for (int k : bins) {
+        splitOne(n, cosT, sinT, d, k);
+    }
+    for (int j = 4; j < h / 2; j += 4) {
+        const int c = h - j - 3;
+        Cv zj, mj, zc, mc;
+        forwardHalfLevelValues(re, im, h, tw, j, zj, mj);
+        forwardHalfLevelValues(re, im, h, tw, c, zc, mc);
+        splitFourValues(n, cosT, sinT, d, j, zj, mc);
+        splitFourValues(n, cosT, sinT, d, c, zc, mj);
+    }
+}
+
+// The inverse: the pre-pass of those bins, then the single level on those columns.
+inline void joinInverseHalfLevel(int n, const float* cosT, const float* sinT, float* d, const float* tw, float f)
+{
+    const int N = n / 2;
+    const int h = N / 2;
+    float* re = d;
+    float* im = d + N;
+    joinEdges(n, cosT, sinT, d, f);
+    const int bins[] = {h / 2, h - 3, h - 2, h - 1};
+    for (int k : bins) {
+        joinOneLane(n, cosT, sinT, d, k, f);
+    }
+    joinOne(n, cosT, sinT, d, h, f);
+    const int columns[] = {0, 1, 2, 3, h / 2, h - 3, h - 2, h - 1};
+    for (int c : columns) {
+        inverseHalfLevelOne(re, im, N, tw, c);
+    }
+    const __m128 scale = _mm_set1_ps(f);
+    for (int j = 4; j < h / 2; j += 4) {
+        const int c = h - j - 3;
+        Cv yj, ymc, yc, ymj;
+        joinFourValues(cosT, sinT, j, load(re + j, im + j), load(re + h + c, im + h + c), scale, yj, ymc);
+        joinFourValues(cosT, sinT, c, load(re + c, im + c), load(re + h + j, im + h + j), scale, yc, ymj);
+        // Column block j: yj (upper row) with ymj (lower row); column block c: yc with ymc.
+        const __m128 cj = _mm_loadu_ps(tw + j);
+        const __m128 sj = _mm_loadu_ps(tw + h + j);
+        store(re + j, im + j, add(yj, ymj));
+        store(re + j + h, im + j + h, mulUp(cj, sj, sub(yj, ymj)));
+        const __m128 cc = _mm_loadu_ps(tw + c);
+        const __m128 sc = _mm_loadu_ps(tw + h + c);
+        store(re + c, im + c, add(yc, ymc));
+        store(re + c + h, im + c + h, mulUp(cc, sc, sub(yc, ymc)));
+    }
 }
 
 inline void window4(const float* cosT, int n, float* data)
