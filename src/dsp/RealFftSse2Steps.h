@@ -179,18 +179,15 @@ inline void lastLevelsReverse(int n, const int* tiles, float* data)
     }
 }
 
-// The forward radix-4 butterfly: two decimation-in-time levels (half spans m and 2m) on four
-// columns; tw holds the pass's twiddle rows, j the first column.
-inline void forwardButterfly4(float* re, float* im, int g, int m, const float* tw, int j)
+// The forward radix-4 butterfly: two decimation-in-time levels (half spans m and 2m) on the
+// four columns at r, i (real and imaginary parts); w1 and w2 are the columns' twiddles of the
+// two levels (cos, sin rows of the pass).
+inline void forwardButterfly4(float* r, float* i, int m, __m128 cw1, __m128 sw1, __m128 cw2, __m128 sw2)
 {
-    const __m128 cw1 = _mm_loadu_ps(tw + j);
-    const __m128 sw1 = _mm_loadu_ps(tw + m + j);
-    const __m128 cw2 = _mm_loadu_ps(tw + 2 * m + j);
-    const __m128 sw2 = _mm_loadu_ps(tw + 3 * m + j);
-    const Cv a0 = load(re + g, im + g);
-    const Cv a1 = load(re + g + m, im + g + m);
-    const Cv a2 = load(re + g + 2 * m, im + g + 2 * m);
-    const Cv a3 = load(re + g + 3 * m, im + g + 3 * m);
+    const Cv a0 = load(r, i);
+    const Cv a1 = load(r + m, i + m);
+    const Cv a2 = load(r + 2 * m, i + 2 * m);
+    const Cv a3 = load(r + 3 * m, i + 3 * m);
     const Cv t1 = mulDown(cw2, sw2, a1);
     const Cv t3 = mulDown(cw2, sw2, a3);
     const Cv b0 = add(a0, t1);
@@ -199,47 +196,67 @@ inline void forwardButterfly4(float* re, float* im, int g, int m, const float* t
     const Cv b3 = sub(a2, t3);
     const Cv u2 = mulDown(cw1, sw1, b2);
     const Cv v3 = mulDown(cw1, sw1, b3); // times -i below
-    store(re + g, im + g, add(b0, u2));
-    store(re + g + 2 * m, im + g + 2 * m, sub(b0, u2));
-    store(re + g + m, im + g + m, {_mm_add_ps(b1.re, v3.im), _mm_sub_ps(b1.im, v3.re)});
-    store(re + g + 3 * m, im + g + 3 * m, {_mm_sub_ps(b1.re, v3.im), _mm_add_ps(b1.im, v3.re)});
+    store(r, i, add(b0, u2));
+    store(r + 2 * m, i + 2 * m, sub(b0, u2));
+    store(r + m, i + m, {_mm_add_ps(b1.re, v3.im), _mm_sub_ps(b1.im, v3.re)});
+    store(r + 3 * m, i + 3 * m, {_mm_sub_ps(b1.re, v3.im), _mm_add_ps(b1.im, v3.re)});
 }
 
-inline void inverseButterfly4(float* re, float* im, int g, int m, const float* tw, int j)
+inline void inverseButterfly4(float* r, float* i, int m, __m128 cw1, __m128 sw1, __m128 cw2, __m128 sw2)
 {
-    const __m128 cw1 = _mm_loadu_ps(tw + j);
-    const __m128 sw1 = _mm_loadu_ps(tw + m + j);
-    const __m128 cw2 = _mm_loadu_ps(tw + 2 * m + j);
-    const __m128 sw2 = _mm_loadu_ps(tw + 3 * m + j);
-    const Cv a0 = load(re + g, im + g);
-    const Cv a1 = load(re + g + m, im + g + m);
-    const Cv a2 = load(re + g + 2 * m, im + g + 2 * m);
-    const Cv a3 = load(re + g + 3 * m, im + g + 3 * m);
+    const Cv a0 = load(r, i);
+    const Cv a1 = load(r + m, i + m);
+    const Cv a2 = load(r + 2 * m, i + 2 * m);
+    const Cv a3 = load(r + 3 * m, i + 3 * m);
     const Cv c0 = add(a0, a2);
     const Cv c2 = mulUp(cw1, sw1, sub(a0, a2));
     const Cv c1 = add(a1, a3);
     const Cv w3 = mulUp(cw1, sw1, sub(a1, a3));
     const Cv c3 = {_mm_sub_ps(_mm_setzero_ps(), w3.im), w3.re}; // times +i
-    store(re + g, im + g, add(c0, c1));
-    store(re + g + m, im + g + m, mulUp(cw2, sw2, sub(c0, c1)));
-    store(re + g + 2 * m, im + g + 2 * m, add(c2, c3));
-    store(re + g + 3 * m, im + g + 3 * m, mulUp(cw2, sw2, sub(c2, c3)));
+    store(r, i, add(c0, c1));
+    store(r + m, i + m, mulUp(cw2, sw2, sub(c0, c1)));
+    store(r + 2 * m, i + 2 * m, add(c2, c3));
+    store(r + 3 * m, i + 3 * m, mulUp(cw2, sw2, sub(c2, c3)));
 }
 
+// One radix-4 pass; tw holds its four twiddle rows of m values. The first pass (m = 4) has one
+// set of twiddles for every group: it runs as one loop with them in registers.
 inline void forwardPass4(float* re, float* im, int N, int m, const float* tw)
 {
+    if (m == 4) {
+        const __m128 cw1 = _mm_loadu_ps(tw);
+        const __m128 sw1 = _mm_loadu_ps(tw + 4);
+        const __m128 cw2 = _mm_loadu_ps(tw + 8);
+        const __m128 sw2 = _mm_loadu_ps(tw + 12);
+        for (int g = 0; g < N; g += 16) {
+            forwardButterfly4(re + g, im + g, 4, cw1, sw1, cw2, sw2);
+        }
+        return;
+    }
     for (int g = 0; g < N; g += 4 * m) {
         for (int j = 0; j < m; j += 4) {
-            forwardButterfly4(re, im, g + j, m, tw, j);
+            forwardButterfly4(re + g + j, im + g + j, m, _mm_loadu_ps(tw + j), _mm_loadu_ps(tw + m + j),
+                              _mm_loadu_ps(tw + 2 * m + j), _mm_loadu_ps(tw + 3 * m + j));
         }
     }
 }
 
 inline void inversePass4(float* re, float* im, int N, int m, const float* tw)
 {
+    if (m == 4) {
+        const __m128 cw1 = _mm_loadu_ps(tw);
+        const __m128 sw1 = _mm_loadu_ps(tw + 4);
+        const __m128 cw2 = _mm_loadu_ps(tw + 8);
+        const __m128 sw2 = _mm_loadu_ps(tw + 12);
+        for (int g = 0; g < N; g += 16) {
+            inverseButterfly4(re + g, im + g, 4, cw1, sw1, cw2, sw2);
+        }
+        return;
+    }
     for (int g = 0; g < N; g += 4 * m) {
         for (int j = 0; j < m; j += 4) {
-            inverseButterfly4(re, im, g + j, m, tw, j);
+            inverseButterfly4(re + g + j, im + g + j, m, _mm_loadu_ps(tw + j), _mm_loadu_ps(tw + m + j),
+                              _mm_loadu_ps(tw + 2 * m + j), _mm_loadu_ps(tw + 3 * m + j));
         }
     }
 }
