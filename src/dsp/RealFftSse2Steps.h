@@ -12,7 +12,8 @@
 // inverse runs the same steps backwards (pre-pass, decimation in frequency, bit reversal). The
 // bit reversal is done on 4x4 tiles fused with the first (last) two butterfly levels; every
 // later pair of levels is one pass of radix-4 butterflies, four at a time, with twiddles read
-// from the rows that realFftBuildTwiddles lays out.
+// from the rows that realFftBuildTwiddles lays out. When log2(N) is odd, the single level left
+// over runs in one sweep with the post-pass (and the pre-pass with the inverse single level).
 
 #include "RealFftKernel.h"
 
@@ -261,33 +262,6 @@ inline void inversePass4(float* re, float* im, int N, int m, const float* tw)
     }
 }
 
-// The single level of half span N/2 left over when log2(N) is odd; tw holds its two rows.
-inline void forwardHalfLevel4(float* re, float* im, int N, const float* tw)
-{
-    const int h = N / 2;
-    for (int j = 0; j < h; j += 4) {
-        const __m128 c = _mm_loadu_ps(tw + j);
-        const __m128 s = _mm_loadu_ps(tw + h + j);
-        const Cv a0 = load(re + j, im + j);
-        const Cv t = mulDown(c, s, load(re + j + h, im + j + h));
-        store(re + j, im + j, add(a0, t));
-        store(re + j + h, im + j + h, sub(a0, t));
-    }
-}
-
-inline void inverseHalfLevel4(float* re, float* im, int N, const float* tw)
-{
-    const int h = N / 2;
-    for (int j = 0; j < h; j += 4) {
-        const __m128 c = _mm_loadu_ps(tw + j);
-        const __m128 s = _mm_loadu_ps(tw + h + j);
-        const Cv a0 = load(re + j, im + j);
-        const Cv a1 = load(re + j + h, im + j + h);
-        store(re + j, im + j, add(a0, a1));
-        store(re + j + h, im + j + h, mulUp(c, s, sub(a0, a1)));
-    }
-}
-
 // One bin pair of the post-pass below, one value at a time.
 inline void splitOne(int n, const float* cosT, const float* sinT, float* d, int k)
 {
@@ -464,7 +438,8 @@ inline void forwardHalfLevelValues(const float* re, const float* im, int h, cons
     minus = sub(a0, t);
 }
 
-// When log2(N) is odd: forwardHalfLevel4 and the post-pass in one sweep. Bin k pairs with
+// When log2(N) is odd: the single level of half span h = N/2 left over (tw holds its cos and
+// sin rows of h values) and the post-pass in one sweep. Bin k pairs with
 // N-k = h + (h-k), so the single level's columns j..j+3 and h-j-3..h-j (both sets of outputs)
 // are what the post-pass of bins j..j+3 and h-j-3..h-j takes. The per-value arithmetic is the
 // one of the two steps done apart. Columns 0..3, h/2 and h-3..h-1 (bins 0..3, h/2, h-3..h)
