@@ -40,7 +40,8 @@ public:
             tw += 4 * m;
         }
         if (4 * top < N) {
-            forwardHalfLevel4(re, im, N, tw);
+            forwardHalfLevelSplit(n, cosT, sinT, data, tw);
+            return;
         }
         splitEdges(n, cosT, sinT, data);
         for (int k = 4; k < N / 2; k += 4) {
@@ -61,12 +62,6 @@ public:
         float* re = data;
         float* im = data + N;
         const float f = 1.0f / static_cast<float>(n);
-        joinEdges(n, cosT, sinT, data, f);
-        const __m128 scale = _mm_set1_ps(f);
-        for (int k = 4; k < N / 2; k += 4) {
-            joinFour(n, cosT, sinT, data, k, scale);
-        }
-        joinOne(n, cosT, sinT, data, N / 2, f);
         const int top = realFftTopQuarter(N);
         const float* rows[16];
         int passes = 0;
@@ -76,7 +71,14 @@ public:
             tw += 4 * m;
         }
         if (4 * top < N) {
-            inverseHalfLevel4(re, im, N, tw);
+            joinInverseHalfLevel(n, cosT, sinT, data, tw, f);
+        } else {
+            joinEdges(n, cosT, sinT, data, f);
+            const __m128 scale = _mm_set1_ps(f);
+            for (int k = 4; k < N / 2; k += 4) {
+                joinFour(n, cosT, sinT, data, k, scale);
+            }
+            joinOne(n, cosT, sinT, data, N / 2, f);
         }
         for (int m = top; m >= 4; m /= 4) {
             inversePass4(re, im, N, m, rows[--passes]);

@@ -12,7 +12,8 @@
 // inverse runs the same steps backwards (pre-pass, decimation in frequency, bit reversal). The
 // bit reversal is done on 4x4 tiles fused with the first (last) two butterfly levels; every
 // later pair of levels is one pass of radix-4 butterflies, four at a time, with twiddles read
-// from the rows that realFftBuildTwiddles lays out.
+// from the rows that realFftBuildTwiddles lays out. When log2(N) is odd, the single level left
+// over runs in one sweep with the post-pass (and the pre-pass with the inverse single level).
 
 #include "RealFftKernel.h"
 
@@ -179,18 +180,15 @@ inline void lastLevelsReverse(int n, const int* tiles, float* data)
     }
 }
 
-// The forward radix-4 butterfly: two decimation-in-time levels (half spans m and 2m) on four
-// columns; tw holds the pass's twiddle rows, j the first column.
-inline void forwardButterfly4(float* re, float* im, int g, int m, const float* tw, int j)
+// The forward radix-4 butterfly: two decimation-in-time levels (half spans m and 2m) on the
+// four columns at r, i (real and imaginary parts); w1 and w2 are the columns' twiddles of the
+// two levels (cos, sin rows of the pass).
+inline void forwardButterfly4(float* r, float* i, int m, __m128 cw1, __m128 sw1, __m128 cw2, __m128 sw2)
 {
-    const __m128 cw1 = _mm_loadu_ps(tw + j);
-    const __m128 sw1 = _mm_loadu_ps(tw + m + j);
-    const __m128 cw2 = _mm_loadu_ps(tw + 2 * m + j);
-    const __m128 sw2 = _mm_loadu_ps(tw + 3 * m + j);
-    const Cv a0 = load(re + g, im + g);
-    const Cv a1 = load(re + g + m, im + g + m);
-    const Cv a2 = load(re + g + 2 * m, im + g + 2 * m);
-    const Cv a3 = load(re + g + 3 * m, im + g + 3 * m);
+    const Cv a0 = load(r, i);
+    const Cv a1 = load(r + m, i + m);
+    const Cv a2 = load(r + 2 * m, i + 2 * m);
+    const Cv a3 = load(r + 3 * m, i + 3 * m);
     const Cv t1 = mulDown(cw2, sw2, a1);
     const Cv t3 = mulDown(cw2, sw2, a3);
     const Cv b0 = add(a0, t1);
@@ -199,75 +197,68 @@ inline void forwardButterfly4(float* re, float* im, int g, int m, const float* t
     const Cv b3 = sub(a2, t3);
     const Cv u2 = mulDown(cw1, sw1, b2);
     const Cv v3 = mulDown(cw1, sw1, b3); // times -i below
-    store(re + g, im + g, add(b0, u2));
-    store(re + g + 2 * m, im + g + 2 * m, sub(b0, u2));
-    store(re + g + m, im + g + m, {_mm_add_ps(b1.re, v3.im), _mm_sub_ps(b1.im, v3.re)});
-    store(re + g + 3 * m, im + g + 3 * m, {_mm_sub_ps(b1.re, v3.im), _mm_add_ps(b1.im, v3.re)});
+    store(r, i, add(b0, u2));
+    store(r + 2 * m, i + 2 * m, sub(b0, u2));
+    store(r + m, i + m, {_mm_add_ps(b1.re, v3.im), _mm_sub_ps(b1.im, v3.re)});
+    store(r + 3 * m, i + 3 * m, {_mm_sub_ps(b1.re, v3.im), _mm_add_ps(b1.im, v3.re)});
 }
 
-inline void inverseButterfly4(float* re, float* im, int g, int m, const float* tw, int j)
+inline void inverseButterfly4(float* r, float* i, int m, __m128 cw1, __m128 sw1, __m128 cw2, __m128 sw2)
 {
-    const __m128 cw1 = _mm_loadu_ps(tw + j);
-    const __m128 sw1 = _mm_loadu_ps(tw + m + j);
-    const __m128 cw2 = _mm_loadu_ps(tw + 2 * m + j);
-    const __m128 sw2 = _mm_loadu_ps(tw + 3 * m + j);
-    const Cv a0 = load(re + g, im + g);
-    const Cv a1 = load(re + g + m, im + g + m);
-    const Cv a2 = load(re + g + 2 * m, im + g + 2 * m);
-    const Cv a3 = load(re + g + 3 * m, im + g + 3 * m);
+    const Cv a0 = load(r, i);
+    const Cv a1 = load(r + m, i + m);
+    const Cv a2 = load(r + 2 * m, i + 2 * m);
+    const Cv a3 = load(r + 3 * m, i + 3 * m);
     const Cv c0 = add(a0, a2);
     const Cv c2 = mulUp(cw1, sw1, sub(a0, a2));
     const Cv c1 = add(a1, a3);
     const Cv w3 = mulUp(cw1, sw1, sub(a1, a3));
     const Cv c3 = {_mm_sub_ps(_mm_setzero_ps(), w3.im), w3.re}; // times +i
-    store(re + g, im + g, add(c0, c1));
-    store(re + g + m, im + g + m, mulUp(cw2, sw2, sub(c0, c1)));
-    store(re + g + 2 * m, im + g + 2 * m, add(c2, c3));
-    store(re + g + 3 * m, im + g + 3 * m, mulUp(cw2, sw2, sub(c2, c3)));
+    store(r, i, add(c0, c1));
+    store(r + m, i + m, mulUp(cw2, sw2, sub(c0, c1)));
+    store(r + 2 * m, i + 2 * m, add(c2, c3));
+    store(r + 3 * m, i + 3 * m, mulUp(cw2, sw2, sub(c2, c3)));
 }
 
+// One radix-4 pass; tw holds its four twiddle rows of m values. The first pass (m = 4) has one
+// set of twiddles for every group: it runs as one loop with them in registers.
 inline void forwardPass4(float* re, float* im, int N, int m, const float* tw)
 {
+    if (m == 4) {
+        const __m128 cw1 = _mm_loadu_ps(tw);
+        const __m128 sw1 = _mm_loadu_ps(tw + 4);
+        const __m128 cw2 = _mm_loadu_ps(tw + 8);
+        const __m128 sw2 = _mm_loadu_ps(tw + 12);
+        for (int g = 0; g < N; g += 16) {
+            forwardButterfly4(re + g, im + g, 4, cw1, sw1, cw2, sw2);
+        }
+        return;
+    }
     for (int g = 0; g < N; g += 4 * m) {
         for (int j = 0; j < m; j += 4) {
-            forwardButterfly4(re, im, g + j, m, tw, j);
+            forwardButterfly4(re + g + j, im + g + j, m, _mm_loadu_ps(tw + j), _mm_loadu_ps(tw + m + j),
+                              _mm_loadu_ps(tw + 2 * m + j), _mm_loadu_ps(tw + 3 * m + j));
         }
     }
 }
 
 inline void inversePass4(float* re, float* im, int N, int m, const float* tw)
 {
+    if (m == 4) {
+        const __m128 cw1 = _mm_loadu_ps(tw);
+        const __m128 sw1 = _mm_loadu_ps(tw + 4);
+        const __m128 cw2 = _mm_loadu_ps(tw + 8);
+        const __m128 sw2 = _mm_loadu_ps(tw + 12);
+        for (int g = 0; g < N; g += 16) {
+            inverseButterfly4(re + g, im + g, 4, cw1, sw1, cw2, sw2);
+        }
+        return;
+    }
     for (int g = 0; g < N; g += 4 * m) {
         for (int j = 0; j < m; j += 4) {
-            inverseButterfly4(re, im, g + j, m, tw, j);
+            inverseButterfly4(re + g + j, im + g + j, m, _mm_loadu_ps(tw + j), _mm_loadu_ps(tw + m + j),
+                              _mm_loadu_ps(tw + 2 * m + j), _mm_loadu_ps(tw + 3 * m + j));
         }
-    }
-}
-
-// The single level of half span N/2 left over when log2(N) is odd; tw holds its two rows.
-inline void forwardHalfLevel4(float* re, float* im, int N, const float* tw)
-{
-    const int h = N / 2;
-    for (int j = 0; j < h; j += 4) {
-        const __m128 c = _mm_loadu_ps(tw + j);
-        const __m128 s = _mm_loadu_ps(tw + h + j);
-        const Cv a0 = load(re + j, im + j);
-        const Cv t = mulDown(c, s, load(re + j + h, im + j + h));
-        store(re + j, im + j, add(a0, t));
-        store(re + j + h, im + j + h, sub(a0, t));
-    }
-}
-
-inline void inverseHalfLevel4(float* re, float* im, int N, const float* tw)
-{
-    const int h = N / 2;
-    for (int j = 0; j < h; j += 4) {
-        const __m128 c = _mm_loadu_ps(tw + j);
-        const __m128 s = _mm_loadu_ps(tw + h + j);
-        const Cv a0 = load(re + j, im + j);
-        const Cv a1 = load(re + j + h, im + j + h);
-        store(re + j, im + j, add(a0, a1));
-        store(re + j + h, im + j + h, mulUp(c, s, sub(a0, a1)));
     }
 }
 
@@ -288,15 +279,16 @@ inline void splitOne(int n, const float* cosT, const float* sinT, float* d, int 
     }
 }
 
-// Four bin pairs k..k+3 (with N-k-3..N-k) of the post-pass.
-inline void splitFour(int n, const float* cosT, const float* sinT, float* d, int k)
+// Four bin pairs k..k+3 (with N-k-3..N-k) of the post-pass, from z = Z[k..k+3] and
+// y = Z[N-k-3..N-k] as they lie in memory; the results go where those came from.
+inline void splitFourValues(int n, const float* cosT, const float* sinT, float* d, int k, Cv z, Cv y)
 {
     const int N = n / 2;
     const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 zr = _mm_loadu_ps(d + k);
-    const __m128 zi = _mm_loadu_ps(d + N + k);
-    const __m128 yr = reversed(_mm_loadu_ps(d + N - k - 3));
-    const __m128 yi = reversed(_mm_loadu_ps(d + n - k - 3));
+    const __m128 zr = z.re;
+    const __m128 zi = z.im;
+    const __m128 yr = reversed(y.re);
+    const __m128 yi = reversed(y.im);
     const __m128 A = _mm_add_ps(zr, yr);
     const __m128 B = _mm_sub_ps(zi, yi);
     const __m128 C = _mm_add_ps(zi, yi);
@@ -309,6 +301,12 @@ inline void splitFour(int n, const float* cosT, const float* sinT, float* d, int
     _mm_storeu_ps(d + N + k, _mm_mul_ps(_mm_add_ps(B, Q), half));
     _mm_storeu_ps(d + N - k - 3, reversed(_mm_mul_ps(_mm_sub_ps(A, P), half)));
     _mm_storeu_ps(d + n - k - 3, reversed(_mm_mul_ps(_mm_sub_ps(Q, B), half)));
+}
+
+inline void splitFour(int n, const float* cosT, const float* sinT, float* d, int k)
+{
+    const int N = n / 2;
+    splitFourValues(n, cosT, sinT, d, k, load(d + k, d + N + k), load(d + N - k - 3, d + n - k - 3));
 }
 
 // Bins 0, N and 1..3 of the post-pass: Z[k], Z[N-k] (split, natural order) -> packed X[k],
@@ -344,13 +342,15 @@ inline void joinOne(int n, const float* cosT, const float* sinT, float* d, int k
     }
 }
 
-inline void joinFour(int n, const float* cosT, const float* sinT, float* d, int k, __m128 scale)
+// joinFour from values: x = X[k..k+3] and y = X[N-k-3..N-k] as they lie in memory (real
+// parts at d + k and d + N - k - 3, the negated imaginary ones N further on); returns Y at
+// k..k+3 in yk and Y at N-k-3..N-k in ym, in memory order, instead of storing them.
+inline void joinFourValues(const float* cosT, const float* sinT, int k, Cv x, Cv y, __m128 scale, Cv& yk, Cv& ym)
 {
-    const int N = n / 2;
-    const __m128 xr = _mm_loadu_ps(d + k);
-    const __m128 w = _mm_loadu_ps(d + N + k);
-    const __m128 yr = reversed(_mm_loadu_ps(d + N - k - 3));
-    const __m128 u = reversed(_mm_loadu_ps(d + n - k - 3));
+    const __m128 xr = x.re;
+    const __m128 w = x.im;
+    const __m128 yr = reversed(y.re);
+    const __m128 u = reversed(y.im);
     const __m128 Fr = _mm_add_ps(xr, yr);
     const __m128 Fi = _mm_sub_ps(w, u);
     const __m128 Gr = _mm_sub_ps(xr, yr);
@@ -359,10 +359,33 @@ inline void joinFour(int n, const float* cosT, const float* sinT, float* d, int 
     const __m128 s = _mm_loadu_ps(sinT + k);
     const __m128 Hr = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), s), Gr), _mm_mul_ps(c, Gi));
     const __m128 Hi = _mm_sub_ps(_mm_mul_ps(c, Gr), _mm_mul_ps(s, Gi));
-    _mm_storeu_ps(d + k, _mm_mul_ps(_mm_add_ps(Fr, Hr), scale));
-    _mm_storeu_ps(d + N + k, _mm_mul_ps(_mm_add_ps(Fi, Hi), scale));
-    _mm_storeu_ps(d + N - k - 3, reversed(_mm_mul_ps(_mm_sub_ps(Fr, Hr), scale)));
-    _mm_storeu_ps(d + n - k - 3, reversed(_mm_mul_ps(_mm_sub_ps(Hi, Fi), scale)));
+    yk = {_mm_mul_ps(_mm_add_ps(Fr, Hr), scale), _mm_mul_ps(_mm_add_ps(Fi, Hi), scale)};
+    ym = {reversed(_mm_mul_ps(_mm_sub_ps(Fr, Hr), scale)), reversed(_mm_mul_ps(_mm_sub_ps(Hi, Fi), scale))};
+}
+
+inline void joinFour(int n, const float* cosT, const float* sinT, float* d, int k, __m128 scale)
+{
+    const int N = n / 2;
+    Cv yk, ym;
+    joinFourValues(cosT, sinT, k, load(d + k, d + N + k), load(d + N - k - 3, d + n - k - 3), scale, yk, ym);
+    store(d + k, d + N + k, yk);
+    store(d + N - k - 3, d + n - k - 3, ym);
+}
+
+// joinOne with joinFour's operations for one lane (0 - u where joinOne negates), so that a
+// bin gives joinFour's bits, not-a-number signs included.
+inline void joinOneLane(int n, const float* cosT, const float* sinT, float* d, int k, float f)
+{
+    const int N = n / 2;
+    const float xr = d[k], u = d[n - k], yr = d[N - k], w = d[N + k];
+    const float Fr = xr + yr, Fi = w - u, Gr = xr - yr, Gi = (0.0f - u) - w;
+    const float c = cosT[k], s = sinT[k];
+    const float Hr = (0.0f - s) * Gr - c * Gi;
+    const float Hi = c * Gr - s * Gi;
+    d[k] = (Fr + Hr) * f;
+    d[N + k] = (Fi + Hi) * f;
+    d[N - k] = (Fr - Hr) * f;
+    d[n - k] = (Hi - Fi) * f;
 }
 
 inline void joinEdges(int n, const float* cosT, const float* sinT, float* d, float f)
@@ -375,6 +398,110 @@ inline void joinEdges(int n, const float* cosT, const float* sinT, float* d, flo
     joinOne(n, cosT, sinT, d, 1, f);
     joinOne(n, cosT, sinT, d, 2, f);
     joinOne(n, cosT, sinT, d, 3, f);
+}
+
+// The single level of half span h = N/2 for one column c, one value at a time.
+inline void forwardHalfLevelOne(float* re, float* im, int N, const float* tw, int c)
+{
+    const int h = N / 2;
+    const float cs = tw[c], sn = tw[h + c];
+    const float a0r = re[c], a0i = im[c], a1r = re[c + h], a1i = im[c + h];
+    const float tr = cs * a1r + sn * a1i;
+    const float ti = cs * a1i - sn * a1r;
+    re[c] = a0r + tr;
+    im[c] = a0i + ti;
+    re[c + h] = a0r - tr;
+    im[c + h] = a0i - ti;
+}
+
+inline void inverseHalfLevelOne(float* re, float* im, int N, const float* tw, int c)
+{
+    const int h = N / 2;
+    const float cs = tw[c], sn = tw[h + c];
+    const float a0r = re[c], a0i = im[c], a1r = re[c + h], a1i = im[c + h];
+    const float dr = a0r - a1r, di = a0i - a1i;
+    re[c] = a0r + a1r;
+    im[c] = a0i + a1i;
+    re[c + h] = cs * dr - sn * di;
+    im[c + h] = cs * di + sn * dr;
+}
+
+// The single level on columns c..c+3 (c need not be a multiple of 4), kept in registers:
+// plus = Z[c..c+3], minus = Z[c+h..c+h+3].
+inline void forwardHalfLevelValues(const float* re, const float* im, int h, const float* tw, int c, Cv& plus, Cv& minus)
+{
+    const __m128 cs = _mm_loadu_ps(tw + c);
+    const __m128 sn = _mm_loadu_ps(tw + h + c);
+    const Cv a0 = load(re + c, im + c);
+    const Cv t = mulDown(cs, sn, load(re + c + h, im + c + h));
+    plus = add(a0, t);
+    minus = sub(a0, t);
+}
+
+// When log2(N) is odd: the single level of half span h = N/2 left over (tw holds its cos and
+// sin rows of h values) and the post-pass in one sweep. Bin k pairs with
+// N-k = h + (h-k), so the single level's columns j..j+3 and h-j-3..h-j (both sets of outputs)
+// are what the post-pass of bins j..j+3 and h-j-3..h-j takes. The per-value arithmetic is the
+// one of the two steps done apart. Columns 0..3, h/2 and h-3..h-1 (bins 0..3, h/2, h-3..h)
+// are done one at a time.
+inline void forwardHalfLevelSplit(int n, const float* cosT, const float* sinT, float* d, const float* tw)
+{
+    const int N = n / 2;
+    const int h = N / 2;
+    float* re = d;
+    float* im = d + N;
+    const int columns[] = {0, 1, 2, 3, h / 2, h - 3, h - 2, h - 1};
+    for (int c : columns) {
+        forwardHalfLevelOne(re, im, N, tw, c);
+    }
+    splitEdges(n, cosT, sinT, d);
+    const int bins[] = {h / 2, h - 3, h - 2, h - 1, h};
+    for (int k : bins) {
+        splitOne(n, cosT, sinT, d, k);
+    }
+    for (int j = 4; j < h / 2; j += 4) {
+        const int c = h - j - 3;
+        Cv zj, mj, zc, mc;
+        forwardHalfLevelValues(re, im, h, tw, j, zj, mj);
+        forwardHalfLevelValues(re, im, h, tw, c, zc, mc);
+        splitFourValues(n, cosT, sinT, d, j, zj, mc);
+        splitFourValues(n, cosT, sinT, d, c, zc, mj);
+    }
+}
+
+// The inverse: the pre-pass of those bins, then the single level on those columns.
+inline void joinInverseHalfLevel(int n, const float* cosT, const float* sinT, float* d, const float* tw, float f)
+{
+    const int N = n / 2;
+    const int h = N / 2;
+    float* re = d;
+    float* im = d + N;
+    joinEdges(n, cosT, sinT, d, f);
+    const int bins[] = {h / 2, h - 3, h - 2, h - 1};
+    for (int k : bins) {
+        joinOneLane(n, cosT, sinT, d, k, f);
+    }
+    joinOne(n, cosT, sinT, d, h, f);
+    const int columns[] = {0, 1, 2, 3, h / 2, h - 3, h - 2, h - 1};
+    for (int c : columns) {
+        inverseHalfLevelOne(re, im, N, tw, c);
+    }
+    const __m128 scale = _mm_set1_ps(f);
+    for (int j = 4; j < h / 2; j += 4) {
+        const int c = h - j - 3;
+        Cv yj, ymc, yc, ymj;
+        joinFourValues(cosT, sinT, j, load(re + j, im + j), load(re + h + c, im + h + c), scale, yj, ymc);
+        joinFourValues(cosT, sinT, c, load(re + c, im + c), load(re + h + j, im + h + j), scale, yc, ymj);
+        // Column block j: yj (upper row) with ymj (lower row); column block c: yc with ymc.
+        const __m128 cj = _mm_loadu_ps(tw + j);
+        const __m128 sj = _mm_loadu_ps(tw + h + j);
+        store(re + j, im + j, add(yj, ymj));
+        store(re + j + h, im + j + h, mulUp(cj, sj, sub(yj, ymj)));
+        const __m128 cc = _mm_loadu_ps(tw + c);
+        const __m128 sc = _mm_loadu_ps(tw + h + c);
+        store(re + c, im + c, add(yc, ymc));
+        store(re + c + h, im + c + h, mulUp(cc, sc, sub(yc, ymc)));
+    }
 }
 
 inline void window4(const float* cosT, int n, float* data)
