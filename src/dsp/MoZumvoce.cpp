@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 MoZumvoce::MoZumvoce(SynthCore* owner)
     : Module(owner), denormalOffset(0.0f), envelope(0.0f), phase(0.0f), frequency(0.0f), input(&silentBuffer),
       sens(&zeroValue), color(&zeroValue), mix(&zeroValue), gateSens(0.0f)
@@ -54,16 +56,32 @@ void MoZumvoce::clear()
 
 namespace {
 
-// The tone of one sub-block, one frame at a time, with the oscillator in locals. The detector
-// calls period() whenever stablePeriod may have changed, so the division and the step in
-// cycles per sample are worked out once per analysis, not per frame.
+// One cycle of the buzz at its output scale: buzzWave[i] * 0.00015259255f, the product the tone
+// takes, worked out once.
+struct ToneTable {
+    float v[96];
+    ToneTable()
+    {
+        for (int i = 0; i < 96; ++i) {
+            v[i] = static_cast<float>(buzzWave[i]) * 0.00015259255f;
+        }
+    }
+};
+const ToneTable toneTable;
+
+// The tone's state of one sub-block, one frame at a time, in locals. The detector calls
+// period() whenever stablePeriod may have changed, so the division and the step in cycles per
+// sample are worked out once per analysis, not per frame. Each frame runs only the three
+// chains that carry from frame to frame (the frequency and envelope glides and the phase) and
+// keeps the phase and envelope of the frame; the samples are then made from those for the
+// whole sub-block at once (see tone).
 struct Voice {
-    const float* in;   // the sub-block's frames, interleaved, every sample a finite number
-    const float* mono; // their mono sums, as the detector hears them
-    float* out;
-    float m, dry, waveScale, rate, perSample;
+    const float* mono; // the sub-block's mono sums, as the detector hears them
+    float* phases;
+    float* envelopes;
+    float rate, perSample;
     float nf; // the detected pitch in cycles per sample, 0 = none
-    float frequency, envelope, phase, offset;
+    float frequency, envelope, phase;
 
     void period(float p)
     {
@@ -73,8 +91,6 @@ struct Voice {
 
     void frame(int i)
     {
-        const float left = in[2 * i];
-        const float right = in[2 * i + 1];
         const float mono = this->mono[i];
         // The smoothing runs in double and is stored as float each frame.
         if (nf != 0.0f) {
@@ -90,24 +106,104 @@ struct Voice {
         phase += frequency;
         if (phase >= 1.0f)
             phase -= 1.0f;
-        int idx = static_cast<int>(phase * waveScale);
+        phases[i] = phase;
+        envelopes[i] = envelope;
+    }
+};
+
+// The finite value of x, 0 for a NaN or an infinity (std::isfinite(x) ? x : 0.0f).
+inline __m128 finite(__m128 x)
+{
+    const __m128i magnitude = _mm_and_si128(_mm_castps_si128(x), _mm_set1_epi32(0x7fffffff));
+    return _mm_and_ps(x, _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(0x7f800000), magnitude)));
+}
+
+inline float finite(float x)
+{
+    return std::isfinite(x) ? x : 0.0f;
+}
+
+// x > 0.99f ? 0.99f : x < -0.99f ? -0.99f : x, lane by lane (a NaN stays a NaN).
+inline __m128 limit(__m128 x)
+{
+    const __m128 top = _mm_set1_ps(0.99f);
+    const __m128 bottom = _mm_set1_ps(-0.99f);
+    const __m128 above = _mm_cmpgt_ps(x, top);
+    const __m128 below = _mm_andnot_ps(above, _mm_cmplt_ps(x, bottom));
+    const __m128 keep = _mm_andnot_ps(_mm_or_ps(above, below), x);
+    return _mm_or_ps(keep, _mm_or_ps(_mm_and_ps(above, top), _mm_and_ps(below, bottom)));
+}
+
+// The mono sums of n frames, each sample made finite first: halved before the sum, the same
+// value for any audio, but two samples near the largest float do not add up to infinity.
+void monoSums(const float* in, int n, float* mono)
+{
+    const __m128 half = _mm_set1_ps(0.5f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 a = finite(_mm_loadu_ps(in + 2 * i));     // L0 R0 L1 R1
+        const __m128 b = finite(_mm_loadu_ps(in + 2 * i + 4)); // L2 R2 L3 R3
+        const __m128 left = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 right = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_storeu_ps(mono + i, _mm_add_ps(_mm_mul_ps(right, half), _mm_mul_ps(left, half)));
+    }
+    for (; i < n; ++i) {
+        mono[i] = finite(in[2 * i + 1]) * 0.5f + finite(in[2 * i]) * 0.5f;
+    }
+}
+
+// The samples of n frames from their phases and envelopes: the buzz at the phase, scaled by
+// the envelope and Mix, plus the finite dry input scaled by 1 - Mix, limited to +-0.99, plus
+// the denormal offset, whose sign flips every frame. Returns the offset of the next frame.
+float tone(const float* in, const float* phases, const float* envelopes, int n, float m, float dry, float waveScale,
+           float offset, float* out)
+{
+    int i = 0;
+    if (n >= 4) {
+        const __m128 scale = _mm_set1_ps(waveScale);
+        const __m128 mixV = _mm_set1_ps(m);
+        const __m128 dryV = _mm_set1_ps(dry);
+        const __m128 offsets = _mm_setr_ps(offset, offset, -offset, -offset); // two frames
+        const __m128i last = _mm_set1_epi32(95);
+        for (; i + 4 <= n; i += 4) {
+            __m128i idx = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(phases + i), scale));
+            const __m128i high = _mm_cmpgt_epi32(idx, last);
+            idx = _mm_or_si128(_mm_andnot_si128(high, idx), _mm_and_si128(high, last));
+            idx = _mm_andnot_si128(_mm_cmplt_epi32(idx, _mm_setzero_si128()), idx);
+            alignas(16) int at[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), idx);
+            const __m128 wave =
+                _mm_setr_ps(toneTable.v[at[0]], toneTable.v[at[1]], toneTable.v[at[2]], toneTable.v[at[3]]);
+            __m128 wet = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(envelopes + i), wave), mixV);
+            // An envelope beyond the float range times Mix 0: there is no tone.
+            wet = _mm_and_ps(wet, _mm_cmpord_ps(wet, wet));
+            const __m128 a = finite(_mm_loadu_ps(in + 2 * i));
+            const __m128 b = finite(_mm_loadu_ps(in + 2 * i + 4));
+            const __m128 outA = limit(_mm_add_ps(_mm_mul_ps(dryV, a), _mm_unpacklo_ps(wet, wet)));
+            const __m128 outB = limit(_mm_add_ps(_mm_mul_ps(dryV, b), _mm_unpackhi_ps(wet, wet)));
+            _mm_storeu_ps(out + 2 * i, _mm_add_ps(outA, offsets));
+            _mm_storeu_ps(out + 2 * i + 4, _mm_add_ps(outB, offsets));
+        }
+    }
+    for (; i < n; ++i) {
+        int idx = static_cast<int>(phases[i] * waveScale);
         if (idx >= 96)
             idx = 95;
         else if (idx < 0)
             idx = 0;
-        float wet = envelope * (static_cast<float>(buzzWave[idx]) * 0.00015259255f) * m;
+        float wet = envelopes[i] * toneTable.v[idx] * m;
         if (wet != wet)
-            wet = 0.0f; // an envelope beyond the float range times Mix 0: there is no tone
-
-        float outL = dry * left + wet;
-        float outR = dry * right + wet;
+            wet = 0.0f;
+        float outL = dry * finite(in[2 * i]) + wet;
+        float outR = dry * finite(in[2 * i + 1]) + wet;
         outL = outL > 0.99f ? 0.99f : outL < -0.99f ? -0.99f : outL;
         outR = outR > 0.99f ? 0.99f : outR < -0.99f ? -0.99f : outR;
         out[2 * i] = outL + offset;
         out[2 * i + 1] = outR + offset;
         offset = -offset;
     }
-};
+    return offset;
+}
 
 } // namespace
 
@@ -119,42 +215,37 @@ void MoZumvoce::process(int frameCount, bool tickDue)
     const float s = *sens;
     if (s != gateSens)
         updateThreshold(s);
+    const float m = *mix;
+    const float dry = 1.0f - m;
+    const float waveScale = static_cast<float>(std::pow(4.0, static_cast<double>(*color)) * 48.0);
     Voice voice;
-    voice.m = *mix;
-    voice.dry = 1.0f - voice.m;
-    voice.waveScale = static_cast<float>(std::pow(4.0, static_cast<double>(*color)) * 48.0);
     voice.rate = static_cast<float>(sampleRate);
     voice.perSample = 1.0f / voice.rate;
     voice.nf = 0.0f;
     voice.frequency = frequency;
     voice.envelope = envelope;
     voice.phase = phase;
-    voice.offset = denormalOffset;
+    float offset = denormalOffset;
 
-    // Each sample once: one that is no number or infinite would stay in the envelope for ever, so
-    // it counts as silence for the tone, the dry part and the detector alike. The detector hears
-    // the mono sum of every frame: halved before the sum, the same value for any audio, but two
-    // samples near the largest float do not add up to infinity.
-    float clean[2 * 256];
+    // Each sample is made finite where it is read: one that is no number or infinite would stay
+    // in the envelope for ever, so it counts as silence for the tone, the dry part and the
+    // detector alike.
     float mono[256];
+    float phases[256];
+    float envelopes[256];
+    voice.mono = mono;
+    voice.phases = phases;
+    voice.envelopes = envelopes;
     for (int at = 0; at < frameCount; at += 256) {
         const int n = frameCount - at < 256 ? frameCount - at : 256;
         const float* in = input->frames + 2 * at;
-        for (int i = 0; i < n; ++i) {
-            const float left = std::isfinite(in[2 * i]) ? in[2 * i] : 0.0f;
-            const float right = std::isfinite(in[2 * i + 1]) ? in[2 * i + 1] : 0.0f;
-            clean[2 * i] = left;
-            clean[2 * i + 1] = right;
-            mono[i] = right * 0.5f + left * 0.5f;
-        }
-        voice.in = clean;
-        voice.mono = mono;
-        voice.out = output.frames + 2 * at;
+        monoSums(in, n, mono);
         detector.run(mono, n, voice);
+        offset = tone(in, phases, envelopes, n, m, dry, waveScale, offset, output.frames + 2 * at);
     }
 
     frequency = voice.frequency;
     envelope = voice.envelope;
     phase = voice.phase;
-    denormalOffset = voice.offset;
+    denormalOffset = offset;
 }
