@@ -123,38 +123,47 @@ inline float finite(float x)
     return std::isfinite(x) ? x : 0.0f;
 }
 
-// x > 0.99f ? 0.99f : x < -0.99f ? -0.99f : x, lane by lane (a NaN stays a NaN).
+// x > 0.99f ? 0.99f : x < -0.99f ? -0.99f : x, lane by lane. min(a, x) is a < x ? a : x and
+// max(a, x) is a > x ? a : x, so a NaN stays a NaN as in the comparisons.
 inline __m128 limit(__m128 x)
 {
-    const __m128 top = _mm_set1_ps(0.99f);
-    const __m128 bottom = _mm_set1_ps(-0.99f);
-    const __m128 above = _mm_cmpgt_ps(x, top);
-    const __m128 below = _mm_andnot_ps(above, _mm_cmplt_ps(x, bottom));
-    const __m128 keep = _mm_andnot_ps(_mm_or_ps(above, below), x);
-    return _mm_or_ps(keep, _mm_or_ps(_mm_and_ps(above, top), _mm_and_ps(below, bottom)));
+    return _mm_max_ps(_mm_set1_ps(-0.99f), _mm_min_ps(_mm_set1_ps(0.99f), x));
 }
 
 // The mono sums of n frames, each sample made finite first: halved before the sum, the same
 // value for any audio, but two samples near the largest float do not add up to infinity.
-void monoSums(const float* in, int n, float* mono)
+// Returns whether every sample was finite already.
+bool monoSums(const float* in, int n, float* mono)
 {
     const __m128 half = _mm_set1_ps(0.5f);
+    const __m128i infinity = _mm_set1_epi32(0x7f800000);
+    __m128i anyBad = _mm_setzero_si128();
+    bool allFinite = true;
     int i = 0;
     for (; i + 4 <= n; i += 4) {
-        const __m128 a = finite(_mm_loadu_ps(in + 2 * i));     // L0 R0 L1 R1
-        const __m128 b = finite(_mm_loadu_ps(in + 2 * i + 4)); // L2 R2 L3 R3
-        const __m128 left = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 right = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 a = _mm_loadu_ps(in + 2 * i);     // L0 R0 L1 R1
+        const __m128 b = _mm_loadu_ps(in + 2 * i + 4); // L2 R2 L3 R3
+        // Exponent bits all set: a NaN or an infinity.
+        anyBad = _mm_or_si128(anyBad, _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(a), infinity), infinity));
+        anyBad = _mm_or_si128(anyBad, _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(b), infinity), infinity));
+        const __m128 fa = finite(a);
+        const __m128 fb = finite(b);
+        const __m128 left = _mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 right = _mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1));
         _mm_storeu_ps(mono + i, _mm_add_ps(_mm_mul_ps(right, half), _mm_mul_ps(left, half)));
     }
     for (; i < n; ++i) {
+        allFinite = allFinite && std::isfinite(in[2 * i]) && std::isfinite(in[2 * i + 1]);
         mono[i] = finite(in[2 * i + 1]) * 0.5f + finite(in[2 * i]) * 0.5f;
     }
+    return allFinite && _mm_movemask_epi8(anyBad) == 0;
 }
 
 // The samples of n frames from their phases and envelopes: the buzz at the phase, scaled by
 // the envelope and Mix, plus the finite dry input scaled by 1 - Mix, limited to +-0.99, plus
 // the denormal offset, whose sign flips every frame. Returns the offset of the next frame.
+// Clean says every input sample is finite already.
+template <bool Clean>
 float tone(const float* in, const float* phases, const float* envelopes, int n, float m, float dry, float waveScale,
            float offset, float* out)
 {
@@ -164,21 +173,27 @@ float tone(const float* in, const float* phases, const float* envelopes, int n, 
         const __m128 mixV = _mm_set1_ps(m);
         const __m128 dryV = _mm_set1_ps(dry);
         const __m128 offsets = _mm_setr_ps(offset, offset, -offset, -offset); // two frames
-        const __m128i last = _mm_set1_epi32(95);
+        const __m128i lastIndex = _mm_set1_epi16(95);
         for (; i + 4 <= n; i += 4) {
+            // The index as the frames work it out: one below 0 (or no number, the integer
+            // 0x80000000) is 0, one of 96 or more is 95 (a saturating pack to 16 bits keeps it so).
             __m128i idx = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(phases + i), scale));
-            const __m128i high = _mm_cmpgt_epi32(idx, last);
-            idx = _mm_or_si128(_mm_andnot_si128(high, idx), _mm_and_si128(high, last));
-            idx = _mm_andnot_si128(_mm_cmplt_epi32(idx, _mm_setzero_si128()), idx);
-            alignas(16) int at[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(at), idx);
-            const __m128 wave =
-                _mm_setr_ps(toneTable.v[at[0]], toneTable.v[at[1]], toneTable.v[at[2]], toneTable.v[at[3]]);
+            idx = _mm_andnot_si128(_mm_srai_epi32(idx, 31), idx);
+            idx = _mm_min_epi16(_mm_packs_epi32(idx, idx), lastIndex);
+            const int i0 = _mm_extract_epi16(idx, 0);
+            const int i1 = _mm_extract_epi16(idx, 1);
+            const int i2 = _mm_extract_epi16(idx, 2);
+            const int i3 = _mm_extract_epi16(idx, 3);
+            const __m128 wave = _mm_setr_ps(toneTable.v[i0], toneTable.v[i1], toneTable.v[i2], toneTable.v[i3]);
             __m128 wet = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(envelopes + i), wave), mixV);
             // An envelope beyond the float range times Mix 0: there is no tone.
             wet = _mm_and_ps(wet, _mm_cmpord_ps(wet, wet));
-            const __m128 a = finite(_mm_loadu_ps(in + 2 * i));
-            const __m128 b = finite(_mm_loadu_ps(in + 2 * i + 4));
+            __m128 a = _mm_loadu_ps(in + 2 * i);
+            __m128 b = _mm_loadu_ps(in + 2 * i + 4);
+            if (!Clean) {
+                a = finite(a);
+                b = finite(b);
+            }
             const __m128 outA = limit(_mm_add_ps(_mm_mul_ps(dryV, a), _mm_unpacklo_ps(wet, wet)));
             const __m128 outB = limit(_mm_add_ps(_mm_mul_ps(dryV, b), _mm_unpackhi_ps(wet, wet)));
             _mm_storeu_ps(out + 2 * i, _mm_add_ps(outA, offsets));
@@ -239,9 +254,11 @@ void MoZumvoce::process(int frameCount, bool tickDue)
     for (int at = 0; at < frameCount; at += 256) {
         const int n = frameCount - at < 256 ? frameCount - at : 256;
         const float* in = input->frames + 2 * at;
-        monoSums(in, n, mono);
+        const bool clean = monoSums(in, n, mono);
         detector.run(mono, n, voice);
-        offset = tone(in, phases, envelopes, n, m, dry, waveScale, offset, output.frames + 2 * at);
+        float* out = output.frames + 2 * at;
+        offset = clean ? tone<true>(in, phases, envelopes, n, m, dry, waveScale, offset, out)
+                       : tone<false>(in, phases, envelopes, n, m, dry, waveScale, offset, out);
     }
 
     frequency = voice.frequency;
