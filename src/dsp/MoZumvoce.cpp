@@ -6,12 +6,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <emmintrin.h>
 
 MoZumvoce::MoZumvoce(SynthCore* owner)
     : Module(owner), denormalOffset(0.0f), envelope(0.0f), phase(0.0f), frequency(0.0f), input(&silentBuffer),
-      sens(&zeroValue), color(&zeroValue), mix(&zeroValue), gateSens(0.0f)
+      sens(&zeroValue), color(&zeroValue), mix(&zeroValue), gateSens(0.0f),
+      waveColor(std::numeric_limits<float>::quiet_NaN()), waveScale(0.0f)
 {
     setSampleRate(44100);
     updateThreshold(*sens);
@@ -232,7 +234,11 @@ void MoZumvoce::process(int frameCount, bool tickDue)
         updateThreshold(s);
     const float m = *mix;
     const float dry = 1.0f - m;
-    const float waveScale = static_cast<float>(std::pow(4.0, static_cast<double>(*color)) * 48.0);
+    const float c = *color;
+    if (!(c == waveColor)) {
+        waveColor = c;
+        waveScale = static_cast<float>(std::pow(4.0, static_cast<double>(c)) * 48.0);
+    }
     Voice voice;
     voice.rate = static_cast<float>(sampleRate);
     voice.perSample = 1.0f / voice.rate;
