@@ -249,15 +249,24 @@ int PitchDetector::strongestLagPlain(const float* lags, int begin, int end)
 
 int PitchDetector::strongestLag(const float* lags, int begin, int end)
 {
-    // The largest value first (a NaN never wins: max(x, best) keeps best when x is NaN), then
-    // the first lag that holds it, which is the one the strict running maximum ends on.
-    __m128 best4 = _mm_set1_ps(-1e10f);
+    // The largest value first (a NaN never wins: max(x, best) keeps best when x is NaN), in four
+    // running maxima so that they do not wait on one another (the maximum of a set of numbers
+    // is the same in any order; of +0 and -0 either may come out, and both find the same lag
+    // below), then the first lag that holds it, which is the one the strict running maximum
+    // ends on.
+    __m128 best0 = _mm_set1_ps(-1e10f), best1 = best0, best2 = best0, best3 = best0;
     int lag = begin;
+    for (; lag + 16 <= end; lag += 16) {
+        best0 = _mm_max_ps(_mm_loadu_ps(lags + lag), best0);
+        best1 = _mm_max_ps(_mm_loadu_ps(lags + lag + 4), best1);
+        best2 = _mm_max_ps(_mm_loadu_ps(lags + lag + 8), best2);
+        best3 = _mm_max_ps(_mm_loadu_ps(lags + lag + 12), best3);
+    }
     for (; lag + 4 <= end; lag += 4) {
-        best4 = _mm_max_ps(_mm_loadu_ps(lags + lag), best4);
+        best0 = _mm_max_ps(_mm_loadu_ps(lags + lag), best0);
     }
     float lanes[4];
-    _mm_storeu_ps(lanes, best4);
+    _mm_storeu_ps(lanes, _mm_max_ps(_mm_max_ps(best0, best1), _mm_max_ps(best2, best3)));
     float best = lanes[0];
     for (int j = 1; j < 4; ++j) {
         best = lanes[j] > best ? lanes[j] : best;
@@ -268,7 +277,18 @@ int PitchDetector::strongestLag(const float* lags, int begin, int end)
     if (!(best > -1e10f)) {
         return 0;
     }
-    for (lag = begin; lag < end; ++lag) {
+    const __m128 wanted = _mm_set1_ps(best);
+    for (lag = begin; lag + 4 <= end; lag += 4) {
+        const int equal = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(lags + lag), wanted));
+        if (equal != 0) {
+            int first = 0;
+            while ((equal & (1 << first)) == 0) {
+                ++first;
+            }
+            return lag + first;
+        }
+    }
+    for (; lag < end; ++lag) {
         if (lags[lag] == best) {
             return lag;
         }
