@@ -82,13 +82,15 @@ struct Voice {
     float* phases;
     float* envelopes;
     float rate, perSample;
-    float nf; // the detected pitch in cycles per sample, 0 = none
+    float nf;   // the detected pitch in cycles per sample, 0 = none
+    double nfd; // the same in double, for the glide
     float frequency, envelope, phase;
 
     void period(float p)
     {
         const float f = p == 0.0f ? 0.0f : rate / p;
         nf = f * perSample;
+        nfd = static_cast<double>(nf);
     }
 
     void frame(int i)
@@ -96,8 +98,8 @@ struct Voice {
         const float mono = this->mono[i];
         // The smoothing runs in double and is stored as float each frame.
         if (nf != 0.0f) {
-            frequency = static_cast<float>(static_cast<double>(frequency)
-                                           + (static_cast<double>(nf) - static_cast<double>(frequency)) * 0.01);
+            frequency =
+                static_cast<float>(static_cast<double>(frequency) + (nfd - static_cast<double>(frequency)) * 0.01);
             envelope =
                 static_cast<float>(static_cast<double>(envelope)
                                    + (static_cast<double>(std::fabs(mono)) - static_cast<double>(envelope)) * 0.001);
@@ -243,6 +245,7 @@ void MoZumvoce::process(int frameCount, bool tickDue)
     voice.rate = static_cast<float>(sampleRate);
     voice.perSample = 1.0f / voice.rate;
     voice.nf = 0.0f;
+    voice.nfd = 0.0;
     voice.frequency = frequency;
     voice.envelope = envelope;
     voice.phase = phase;

@@ -71,9 +71,11 @@ void ModuleHost::run(int n, bool tickDue, const float*& in0, const float*& in1, 
     platform::setFlushToZero(flushToZero);
 
     float* interleaved = input.frames;
+    const float* inLeft = in0;
+    const float* inRight = in1;
     for (int i = 0; i < n; ++i) {
-        interleaved[2 * i] = in0[i];
-        interleaved[2 * i + 1] = in1[i];
+        interleaved[2 * i] = inLeft[i];
+        interleaved[2 * i + 1] = inRight[i];
     }
     in0 += n;
     in1 += n;
@@ -83,17 +85,19 @@ void ModuleHost::run(int n, bool tickDue, const float*& in0, const float*& in1, 
 
     const float gain = 2.5f * *volume;
     const float* src = outputSource->frames;
+    float* left = out0; // locals: a store through out0 could otherwise change out0 itself
+    float* right = out1;
     int i = 0;
     const __m128 gains = _mm_set1_ps(gain);
     for (; i + 4 <= n; i += 4) {
         const __m128 a = softClip(_mm_mul_ps(_mm_loadu_ps(src + 2 * i), gains));     // L0 R0 L1 R1
         const __m128 b = softClip(_mm_mul_ps(_mm_loadu_ps(src + 2 * i + 4), gains)); // L2 R2 L3 R3
-        _mm_storeu_ps(out0 + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(out1 + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm_storeu_ps(left + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(right + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
     }
     for (; i < n; ++i) {
-        out0[i] = softClip(src[2 * i] * gain);
-        out1[i] = softClip(src[2 * i + 1] * gain);
+        left[i] = softClip(src[2 * i] * gain);
+        right[i] = softClip(src[2 * i + 1] * gain);
     }
     out0 += n;
     out1 += n;
