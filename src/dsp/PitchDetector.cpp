@@ -1,5 +1,8 @@
 #include "PitchDetector.h"
 
+#include "PitchDetectorAvx.h"
+#include "RealFftKernel.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +21,10 @@ float defaultThreshold()
     const double level = std::pow(static_cast<double>(1000.0f), static_cast<double>(1.0f - 0.5f)) * 0.0001;
     return static_cast<float>(level * level);
 }
+
+// The AVX form of the magnitudes where it is built and the transform's AVX kernel runs (which
+// has checked this processor and its operating system); decided once, when the module loads.
+const bool magnitudesWithAvx = pitchMagnitudesAvxBuiltIn() && realFftAvxKernel() != nullptr;
 
 } // namespace
 
@@ -210,6 +217,10 @@ void PitchDetector::magnitudesPlain(float* frame, int n)
 
 void PitchDetector::magnitudes(float* frame, int n)
 {
+    if (magnitudesWithAvx) {
+        pitchMagnitudesAvx(frame, n);
+        return;
+    }
     const int half = n / 2;
     int k = 1;
     // Bins k..k+3 read their imaginary parts from frame[n-k-3..n-k], reversed. Squares of
