@@ -139,28 +139,41 @@ inline __m128 limit(__m128 x)
 // Returns whether every sample was finite already.
 bool monoSums(const float* in, int n, float* mono)
 {
+    // First as if every sample were finite: then no sum overflows, so a sum is finite exactly
+    // when both its samples are, and m - m (0, or NaN for an infinity or a NaN) adds up to NaN
+    // exactly when one was not. Only then are the sums made again from finite samples.
     const __m128 half = _mm_set1_ps(0.5f);
-    const __m128i infinity = _mm_set1_epi32(0x7f800000);
-    __m128i anyBad = _mm_setzero_si128();
-    bool allFinite = true;
+    __m128 check = _mm_setzero_ps();
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128 a = _mm_loadu_ps(in + 2 * i);     // L0 R0 L1 R1
         const __m128 b = _mm_loadu_ps(in + 2 * i + 4); // L2 R2 L3 R3
-        // Exponent bits all set: a NaN or an infinity.
-        anyBad = _mm_or_si128(anyBad, _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(a), infinity), infinity));
-        anyBad = _mm_or_si128(anyBad, _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(b), infinity), infinity));
-        const __m128 fa = finite(a);
-        const __m128 fb = finite(b);
-        const __m128 left = _mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 right = _mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 left = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 right = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 m = _mm_add_ps(_mm_mul_ps(right, half), _mm_mul_ps(left, half));
+        check = _mm_add_ps(check, _mm_sub_ps(m, m));
+        _mm_storeu_ps(mono + i, m);
+    }
+    float tail = 0.0f;
+    for (; i < n; ++i) {
+        const float m = in[2 * i + 1] * 0.5f + in[2 * i] * 0.5f;
+        tail += m - m;
+        mono[i] = m;
+    }
+    if (_mm_movemask_ps(_mm_cmpunord_ps(check, check)) == 0 && tail == tail) {
+        return true;
+    }
+    for (i = 0; i + 4 <= n; i += 4) {
+        const __m128 a = finite(_mm_loadu_ps(in + 2 * i));
+        const __m128 b = finite(_mm_loadu_ps(in + 2 * i + 4));
+        const __m128 left = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 right = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
         _mm_storeu_ps(mono + i, _mm_add_ps(_mm_mul_ps(right, half), _mm_mul_ps(left, half)));
     }
     for (; i < n; ++i) {
-        allFinite = allFinite && std::isfinite(in[2 * i]) && std::isfinite(in[2 * i + 1]);
         mono[i] = finite(in[2 * i + 1]) * 0.5f + finite(in[2 * i]) * 0.5f;
     }
-    return allFinite && _mm_movemask_epi8(anyBad) == 0;
+    return false;
 }
 
 // The samples of n frames from their phases and envelopes: the buzz at the phase, scaled by
