@@ -6,10 +6,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#include <emmintrin.h>
 
 MoZumvoce::MoZumvoce(SynthCore* owner)
     : Module(owner), denormalOffset(0.0f), envelope(0.0f), phase(0.0f), frequency(0.0f), input(&silentBuffer),
-      sens(&zeroValue), color(&zeroValue), mix(&zeroValue), gateSens(0.0f)
+      sens(&zeroValue), color(&zeroValue), mix(&zeroValue), gateSens(0.0f),
+      waveColor(std::numeric_limits<float>::quiet_NaN()), waveScale(0.0f)
 {
     setSampleRate(44100);
     updateThreshold(*sens);
@@ -54,32 +58,48 @@ void MoZumvoce::clear()
 
 namespace {
 
-// The tone of one sub-block, one frame at a time, with the oscillator in locals. The detector
-// calls period() whenever stablePeriod may have changed, so the division and the step in
-// cycles per sample are worked out once per analysis, not per frame.
+// One cycle of the buzz at its output scale: buzzWave[i] * 0.00015259255f, the product the tone
+// takes, worked out once.
+struct ToneTable {
+    float v[96];
+    ToneTable()
+    {
+        for (int i = 0; i < 96; ++i) {
+            v[i] = static_cast<float>(buzzWave[i]) * 0.00015259255f;
+        }
+    }
+};
+const ToneTable toneTable;
+
+// The tone's state of one sub-block, one frame at a time, in locals. The detector calls
+// period() whenever stablePeriod may have changed, so the division and the step in cycles per
+// sample are worked out once per analysis, not per frame. Each frame runs only the three
+// chains that carry from frame to frame (the frequency and envelope glides and the phase) and
+// keeps the phase and envelope of the frame; the samples are then made from those for the
+// whole sub-block at once (see tone).
 struct Voice {
-    const float* in;   // the sub-block's frames, interleaved, every sample a finite number
-    const float* mono; // their mono sums, as the detector hears them
-    float* out;
-    float m, dry, waveScale, rate, perSample;
-    float nf; // the detected pitch in cycles per sample, 0 = none
-    float frequency, envelope, phase, offset;
+    const float* mono; // the sub-block's mono sums, as the detector hears them
+    float* phases;
+    float* envelopes;
+    float rate, perSample;
+    float nf;   // the detected pitch in cycles per sample, 0 = none
+    double nfd; // the same in double, for the glide
+    float frequency, envelope, phase;
 
     void period(float p)
     {
         const float f = p == 0.0f ? 0.0f : rate / p;
         nf = f * perSample;
+        nfd = static_cast<double>(nf);
     }
 
     void frame(int i)
     {
-        const float left = in[2 * i];
-        const float right = in[2 * i + 1];
         const float mono = this->mono[i];
         // The smoothing runs in double and is stored as float each frame.
         if (nf != 0.0f) {
-            frequency = static_cast<float>(static_cast<double>(frequency)
-                                           + (static_cast<double>(nf) - static_cast<double>(frequency)) * 0.01);
+            frequency =
+                static_cast<float>(static_cast<double>(frequency) + (nfd - static_cast<double>(frequency)) * 0.01);
             envelope =
                 static_cast<float>(static_cast<double>(envelope)
                                    + (static_cast<double>(std::fabs(mono)) - static_cast<double>(envelope)) * 0.001);
@@ -90,24 +110,132 @@ struct Voice {
         phase += frequency;
         if (phase >= 1.0f)
             phase -= 1.0f;
-        int idx = static_cast<int>(phase * waveScale);
+        phases[i] = phase;
+        envelopes[i] = envelope;
+    }
+};
+
+// The finite value of x, 0 for a NaN or an infinity (std::isfinite(x) ? x : 0.0f).
+inline __m128 finite(__m128 x)
+{
+    const __m128i magnitude = _mm_and_si128(_mm_castps_si128(x), _mm_set1_epi32(0x7fffffff));
+    return _mm_and_ps(x, _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(0x7f800000), magnitude)));
+}
+
+inline float finite(float x)
+{
+    return std::isfinite(x) ? x : 0.0f;
+}
+
+// x > 0.99f ? 0.99f : x < -0.99f ? -0.99f : x, lane by lane. min(a, x) is a < x ? a : x and
+// max(a, x) is a > x ? a : x, so a NaN stays a NaN as in the comparisons.
+inline __m128 limit(__m128 x)
+{
+    return _mm_max_ps(_mm_set1_ps(-0.99f), _mm_min_ps(_mm_set1_ps(0.99f), x));
+}
+
+// The mono sums of n frames, each sample made finite first: halved before the sum, the same
+// value for any audio, but two samples near the largest float do not add up to infinity.
+// Returns whether every sample was finite already.
+bool monoSums(const float* in, int n, float* mono)
+{
+    // First as if every sample were finite: then no sum overflows, so a sum is finite exactly
+    // when both its samples are, and m - m (0, or NaN for an infinity or a NaN) adds up to NaN
+    // exactly when one was not. Only then are the sums made again from finite samples.
+    const __m128 half = _mm_set1_ps(0.5f);
+    __m128 check = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 a = _mm_loadu_ps(in + 2 * i);     // L0 R0 L1 R1
+        const __m128 b = _mm_loadu_ps(in + 2 * i + 4); // L2 R2 L3 R3
+        const __m128 left = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 right = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 m = _mm_add_ps(_mm_mul_ps(right, half), _mm_mul_ps(left, half));
+        check = _mm_add_ps(check, _mm_sub_ps(m, m));
+        _mm_storeu_ps(mono + i, m);
+    }
+    float tail = 0.0f;
+    for (; i < n; ++i) {
+        const float m = in[2 * i + 1] * 0.5f + in[2 * i] * 0.5f;
+        tail += m - m;
+        mono[i] = m;
+    }
+    if (_mm_movemask_ps(_mm_cmpunord_ps(check, check)) == 0 && tail == tail) {
+        return true;
+    }
+    for (i = 0; i + 4 <= n; i += 4) {
+        const __m128 a = finite(_mm_loadu_ps(in + 2 * i));
+        const __m128 b = finite(_mm_loadu_ps(in + 2 * i + 4));
+        const __m128 left = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 right = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_storeu_ps(mono + i, _mm_add_ps(_mm_mul_ps(right, half), _mm_mul_ps(left, half)));
+    }
+    for (; i < n; ++i) {
+        mono[i] = finite(in[2 * i + 1]) * 0.5f + finite(in[2 * i]) * 0.5f;
+    }
+    return false;
+}
+
+// The samples of n frames from their phases and envelopes: the buzz at the phase, scaled by
+// the envelope and Mix, plus the finite dry input scaled by 1 - Mix, limited to +-0.99, plus
+// the denormal offset, whose sign flips every frame. Returns the offset of the next frame.
+// Clean says every input sample is finite already.
+template <bool Clean>
+float tone(const float* in, const float* phases, const float* envelopes, int n, float m, float dry, float waveScale,
+           float offset, float* out)
+{
+    int i = 0;
+    if (n >= 4) {
+        const __m128 scale = _mm_set1_ps(waveScale);
+        const __m128 mixV = _mm_set1_ps(m);
+        const __m128 dryV = _mm_set1_ps(dry);
+        const __m128 offsets = _mm_setr_ps(offset, offset, -offset, -offset); // two frames
+        const __m128i lastIndex = _mm_set1_epi16(95);
+        for (; i + 4 <= n; i += 4) {
+            // The index as the frames work it out: one below 0 (or no number, the integer
+            // 0x80000000) is 0, one of 96 or more is 95 (a saturating pack to 16 bits keeps it so).
+            __m128i idx = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(phases + i), scale));
+            idx = _mm_andnot_si128(_mm_srai_epi32(idx, 31), idx);
+            idx = _mm_min_epi16(_mm_packs_epi32(idx, idx), lastIndex);
+            const int i0 = _mm_extract_epi16(idx, 0);
+            const int i1 = _mm_extract_epi16(idx, 1);
+            const int i2 = _mm_extract_epi16(idx, 2);
+            const int i3 = _mm_extract_epi16(idx, 3);
+            const __m128 wave = _mm_setr_ps(toneTable.v[i0], toneTable.v[i1], toneTable.v[i2], toneTable.v[i3]);
+            __m128 wet = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(envelopes + i), wave), mixV);
+            // An envelope beyond the float range times Mix 0: there is no tone.
+            wet = _mm_and_ps(wet, _mm_cmpord_ps(wet, wet));
+            __m128 a = _mm_loadu_ps(in + 2 * i);
+            __m128 b = _mm_loadu_ps(in + 2 * i + 4);
+            if (!Clean) {
+                a = finite(a);
+                b = finite(b);
+            }
+            const __m128 outA = limit(_mm_add_ps(_mm_mul_ps(dryV, a), _mm_unpacklo_ps(wet, wet)));
+            const __m128 outB = limit(_mm_add_ps(_mm_mul_ps(dryV, b), _mm_unpackhi_ps(wet, wet)));
+            _mm_storeu_ps(out + 2 * i, _mm_add_ps(outA, offsets));
+            _mm_storeu_ps(out + 2 * i + 4, _mm_add_ps(outB, offsets));
+        }
+    }
+    for (; i < n; ++i) {
+        int idx = static_cast<int>(phases[i] * waveScale);
         if (idx >= 96)
             idx = 95;
         else if (idx < 0)
             idx = 0;
-        float wet = envelope * (static_cast<float>(buzzWave[idx]) * 0.00015259255f) * m;
+        float wet = envelopes[i] * toneTable.v[idx] * m;
         if (wet != wet)
-            wet = 0.0f; // an envelope beyond the float range times Mix 0: there is no tone
-
-        float outL = dry * left + wet;
-        float outR = dry * right + wet;
+            wet = 0.0f;
+        float outL = dry * finite(in[2 * i]) + wet;
+        float outR = dry * finite(in[2 * i + 1]) + wet;
         outL = outL > 0.99f ? 0.99f : outL < -0.99f ? -0.99f : outL;
         outR = outR > 0.99f ? 0.99f : outR < -0.99f ? -0.99f : outR;
         out[2 * i] = outL + offset;
         out[2 * i + 1] = outR + offset;
         offset = -offset;
     }
-};
+    return offset;
+}
 
 } // namespace
 
@@ -119,42 +247,44 @@ void MoZumvoce::process(int frameCount, bool tickDue)
     const float s = *sens;
     if (s != gateSens)
         updateThreshold(s);
+    const float m = *mix;
+    const float dry = 1.0f - m;
+    const float c = *color;
+    if (!(c == waveColor)) {
+        waveColor = c;
+        waveScale = static_cast<float>(std::pow(4.0, static_cast<double>(c)) * 48.0);
+    }
     Voice voice;
-    voice.m = *mix;
-    voice.dry = 1.0f - voice.m;
-    voice.waveScale = static_cast<float>(std::pow(4.0, static_cast<double>(*color)) * 48.0);
     voice.rate = static_cast<float>(sampleRate);
     voice.perSample = 1.0f / voice.rate;
     voice.nf = 0.0f;
+    voice.nfd = 0.0;
     voice.frequency = frequency;
     voice.envelope = envelope;
     voice.phase = phase;
-    voice.offset = denormalOffset;
+    float offset = denormalOffset;
 
-    // Each sample once: one that is no number or infinite would stay in the envelope for ever, so
-    // it counts as silence for the tone, the dry part and the detector alike. The detector hears
-    // the mono sum of every frame: halved before the sum, the same value for any audio, but two
-    // samples near the largest float do not add up to infinity.
-    float clean[2 * 256];
+    // Each sample is made finite where it is read: one that is no number or infinite would stay
+    // in the envelope for ever, so it counts as silence for the tone, the dry part and the
+    // detector alike.
     float mono[256];
+    float phases[256];
+    float envelopes[256];
+    voice.mono = mono;
+    voice.phases = phases;
+    voice.envelopes = envelopes;
     for (int at = 0; at < frameCount; at += 256) {
         const int n = frameCount - at < 256 ? frameCount - at : 256;
         const float* in = input->frames + 2 * at;
-        for (int i = 0; i < n; ++i) {
-            const float left = std::isfinite(in[2 * i]) ? in[2 * i] : 0.0f;
-            const float right = std::isfinite(in[2 * i + 1]) ? in[2 * i + 1] : 0.0f;
-            clean[2 * i] = left;
-            clean[2 * i + 1] = right;
-            mono[i] = right * 0.5f + left * 0.5f;
-        }
-        voice.in = clean;
-        voice.mono = mono;
-        voice.out = output.frames + 2 * at;
+        const bool clean = monoSums(in, n, mono);
         detector.run(mono, n, voice);
+        float* out = output.frames + 2 * at;
+        offset = clean ? tone<true>(in, phases, envelopes, n, m, dry, waveScale, offset, out)
+                       : tone<false>(in, phases, envelopes, n, m, dry, waveScale, offset, out);
     }
 
     frequency = voice.frequency;
     envelope = voice.envelope;
     phase = voice.phase;
-    denormalOffset = voice.offset;
+    denormalOffset = offset;
 }

@@ -34,5 +34,7 @@ public:
 private:
     void updateThreshold(float sensInForce);
 
-    float gateSens; // the Sens value the detector's threshold was computed from
+    float gateSens;  // the Sens value the detector's threshold was computed from
+    float waveColor; // the Color value waveScale was computed from (NaN: none yet)
+    float waveScale; // table positions per cycle of the buzz
 };

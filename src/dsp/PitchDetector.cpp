@@ -1,5 +1,8 @@
 #include "PitchDetector.h"
 
+#include "PitchDetectorAvx.h"
+#include "RealFftKernel.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +21,10 @@ float defaultThreshold()
     const double level = std::pow(static_cast<double>(1000.0f), static_cast<double>(1.0f - 0.5f)) * 0.0001;
     return static_cast<float>(level * level);
 }
+
+// The AVX form of the magnitudes where it is built and the transform's AVX kernel runs (which
+// has checked this processor and its operating system); decided once, when the module loads.
+const bool magnitudesWithAvx = pitchMagnitudesAvxBuiltIn() && realFftAvxKernel() != nullptr;
 
 } // namespace
 
@@ -124,24 +131,61 @@ float PitchDetector::sumOfSquares(const float* x, int n)
 
 bool PitchDetector::isLoud(const float* x, int n, float threshold)
 {
-    // Eight partial sums of n/8 squares each, added pairwise.
-    __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps();
+    // Partial sums of squares in four lanes of several accumulators (so that their additions
+    // do not wait on one another), added pairwise. 32-bit x86 has eight vector registers: four
+    // accumulators there, eight elsewhere.
+    __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps(), s3 = _mm_setzero_ps();
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
+#if defined(__i386__) || defined(_M_IX86)
+    for (; i + 16 <= n; i += 16) {
         const __m128 v0 = _mm_loadu_ps(x + i);
         const __m128 v1 = _mm_loadu_ps(x + i + 4);
+        const __m128 v2 = _mm_loadu_ps(x + i + 8);
+        const __m128 v3 = _mm_loadu_ps(x + i + 12);
         s0 = _mm_add_ps(s0, _mm_mul_ps(v0, v0));
         s1 = _mm_add_ps(s1, _mm_mul_ps(v1, v1));
+        s2 = _mm_add_ps(s2, _mm_mul_ps(v2, v2));
+        s3 = _mm_add_ps(s3, _mm_mul_ps(v3, v3));
+    }
+#else
+    __m128 s4 = _mm_setzero_ps(), s5 = _mm_setzero_ps(), s6 = _mm_setzero_ps(), s7 = _mm_setzero_ps();
+    for (; i + 32 <= n; i += 32) {
+        const __m128 v0 = _mm_loadu_ps(x + i);
+        const __m128 v1 = _mm_loadu_ps(x + i + 4);
+        const __m128 v2 = _mm_loadu_ps(x + i + 8);
+        const __m128 v3 = _mm_loadu_ps(x + i + 12);
+        const __m128 v4 = _mm_loadu_ps(x + i + 16);
+        const __m128 v5 = _mm_loadu_ps(x + i + 20);
+        const __m128 v6 = _mm_loadu_ps(x + i + 24);
+        const __m128 v7 = _mm_loadu_ps(x + i + 28);
+        s0 = _mm_add_ps(s0, _mm_mul_ps(v0, v0));
+        s1 = _mm_add_ps(s1, _mm_mul_ps(v1, v1));
+        s2 = _mm_add_ps(s2, _mm_mul_ps(v2, v2));
+        s3 = _mm_add_ps(s3, _mm_mul_ps(v3, v3));
+        s4 = _mm_add_ps(s4, _mm_mul_ps(v4, v4));
+        s5 = _mm_add_ps(s5, _mm_mul_ps(v5, v5));
+        s6 = _mm_add_ps(s6, _mm_mul_ps(v6, v6));
+        s7 = _mm_add_ps(s7, _mm_mul_ps(v7, v7));
+    }
+    s0 = _mm_add_ps(s0, s4);
+    s1 = _mm_add_ps(s1, s5);
+    s2 = _mm_add_ps(s2, s6);
+    s3 = _mm_add_ps(s3, s7);
+#endif
+    for (; i + 4 <= n; i += 4) {
+        const __m128 v = _mm_loadu_ps(x + i);
+        s0 = _mm_add_ps(s0, _mm_mul_ps(v, v));
     }
     float lanes[4];
-    _mm_storeu_ps(lanes, _mm_add_ps(s0, s1));
+    _mm_storeu_ps(lanes, _mm_add_ps(_mm_add_ps(s0, s1), _mm_add_ps(s2, s3)));
     float fast = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     for (; i < n; ++i) {
         fast += x[i] * x[i];
     }
 
     // The plain sum is within gamma(n) = n u / (1 - n u) of the exact sum of squares (u = 2^-24;
-    // each term passes at most n roundings), this one within gamma(n/8 + 3), plus at most
+    // each term passes at most n roundings), this one too (each term passes fewer roundings: its
+    // own square, the additions into its lane and the pairwise ones after), plus at most
     // 2^-126 per operation where results underflow: together less than 2 n u of it plus
     // 2 n 2^-126. Dividing by a power of two n is exact, so sum / n > threshold is
     // sum > threshold * n, and wherever this sum lies farther than that from threshold * n, the
@@ -173,6 +217,10 @@ void PitchDetector::magnitudesPlain(float* frame, int n)
 
 void PitchDetector::magnitudes(float* frame, int n)
 {
+    if (magnitudesWithAvx) {
+        pitchMagnitudesAvx(frame, n);
+        return;
+    }
     const int half = n / 2;
     int k = 1;
     // Bins k..k+3 read their imaginary parts from frame[n-k-3..n-k], reversed. Squares of
@@ -212,15 +260,24 @@ int PitchDetector::strongestLagPlain(const float* lags, int begin, int end)
 
 int PitchDetector::strongestLag(const float* lags, int begin, int end)
 {
-    // The largest value first (a NaN never wins: max(x, best) keeps best when x is NaN), then
-    // the first lag that holds it, which is the one the strict running maximum ends on.
-    __m128 best4 = _mm_set1_ps(-1e10f);
+    // The largest value first (a NaN never wins: max(x, best) keeps best when x is NaN), in four
+    // running maxima so that they do not wait on one another (the maximum of a set of numbers
+    // is the same in any order; of +0 and -0 either may come out, and both find the same lag
+    // below), then the first lag that holds it, which is the one the strict running maximum
+    // ends on.
+    __m128 best0 = _mm_set1_ps(-1e10f), best1 = best0, best2 = best0, best3 = best0;
     int lag = begin;
+    for (; lag + 16 <= end; lag += 16) {
+        best0 = _mm_max_ps(_mm_loadu_ps(lags + lag), best0);
+        best1 = _mm_max_ps(_mm_loadu_ps(lags + lag + 4), best1);
+        best2 = _mm_max_ps(_mm_loadu_ps(lags + lag + 8), best2);
+        best3 = _mm_max_ps(_mm_loadu_ps(lags + lag + 12), best3);
+    }
     for (; lag + 4 <= end; lag += 4) {
-        best4 = _mm_max_ps(_mm_loadu_ps(lags + lag), best4);
+        best0 = _mm_max_ps(_mm_loadu_ps(lags + lag), best0);
     }
     float lanes[4];
-    _mm_storeu_ps(lanes, best4);
+    _mm_storeu_ps(lanes, _mm_max_ps(_mm_max_ps(best0, best1), _mm_max_ps(best2, best3)));
     float best = lanes[0];
     for (int j = 1; j < 4; ++j) {
         best = lanes[j] > best ? lanes[j] : best;
@@ -231,7 +288,18 @@ int PitchDetector::strongestLag(const float* lags, int begin, int end)
     if (!(best > -1e10f)) {
         return 0;
     }
-    for (lag = begin; lag < end; ++lag) {
+    const __m128 wanted = _mm_set1_ps(best);
+    for (lag = begin; lag + 4 <= end; lag += 4) {
+        const int equal = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(lags + lag), wanted));
+        if (equal != 0) {
+            int first = 0;
+            while ((equal & (1 << first)) == 0) {
+                ++first;
+            }
+            return lag + first;
+        }
+    }
+    for (; lag < end; ++lag) {
         if (lags[lag] == best) {
             return lag;
         }

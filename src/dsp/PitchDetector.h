@@ -65,8 +65,8 @@ public:
     //
     // Sum of the squares of x[0..n-1] in float, in index order.
     static float sumOfSquares(const float* x, int n);
-    // Whether sumOfSquares(x, n) / n > threshold (n a power of two). Sums in eight partial
-    // sums; only where that sum lies within its rounding bound of the gate does it take the
+    // Whether sumOfSquares(x, n) / n > threshold (n a power of two). Sums in partial sums;
+    // only where that sum lies within its rounding bound of the gate does it take the
     // plain sum, so the answer is the plain one's.
     static bool isLoud(const float* x, int n, float threshold);
     // frame[k] = |X[k]| for 1 <= k < n/2 from the packed spectrum, in double, stored as float.

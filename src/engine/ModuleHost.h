@@ -4,6 +4,8 @@
 
 #include "StereoBuffer.h"
 
+#include <emmintrin.h>
+
 class Module;
 
 class ModuleHost {
@@ -21,6 +23,8 @@ public:
     void setParameter(int index, float value);
 
     static float softClip(float x);
+    // softClip of each of four values.
+    static __m128 softClip(__m128 x);
 
     Module* modules[kMaxModules];
     int moduleKinds[kMaxModules];

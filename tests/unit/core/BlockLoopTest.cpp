@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -147,6 +148,42 @@ TEST(OutputStage, SoftClipMapping)
     EXPECT_TRUE(std::isnan(ModuleHost::softClip(std::nanf(""))));
     for (float x = -3.0f; x <= 3.0f; x += 0.001f)
         ASSERT_LE(std::fabs(ModuleHost::softClip(x)), 1.0f) << x;
+}
+
+// The output stage clips four samples at a time: every lane must be the scalar clip's value,
+// bit for bit, whichever mix of lanes inside and outside the knees a vector holds.
+TEST(OutputStage, FourWideSoftClipIsTheScalarOneBitForBit)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> values = {
+        0.0f,         -0.0f, 1e-40f, -1e-40f, 0.5f, -0.5f, 1e30f, -1e30f, inf, -inf, std::numeric_limits<float>::max(),
+        std::nanf("")};
+    for (float edge : {0.9f, 1.1f, -0.9f, -1.1f}) {
+        float x = edge;
+        for (int k = 0; k < 4; ++k)
+            x = std::nextafter(x, 0.0f);
+        for (int k = 0; k < 9; ++k, x = std::nextafter(x, 2.0f * edge))
+            values.push_back(x);
+    }
+    for (float x = -3.0f; x <= 3.0f; x += 0.0137f)
+        values.push_back(x);
+    const size_t count = values.size();
+    for (size_t start = 0; start < count; ++start) {
+        // Each value beside three others from elsewhere in the list, in every lane position.
+        float lanes[4] = {values[start], values[(start * 7 + 1) % count], values[(start * 13 + 2) % count],
+                          values[(start + 3) % count]};
+        float clipped[4];
+        _mm_storeu_ps(clipped, ModuleHost::softClip(_mm_loadu_ps(lanes)));
+        for (int k = 0; k < 4; ++k) {
+            const float expected = ModuleHost::softClip(lanes[k]);
+            if (std::isnan(expected)) {
+                EXPECT_TRUE(std::isnan(clipped[k])) << lanes[k];
+            } else {
+                EXPECT_EQ(std::memcmp(&clipped[k], &expected, sizeof(float)), 0)
+                    << lanes[k] << ": " << clipped[k] << " instead of " << expected;
+            }
+        }
+    }
 }
 
 TEST(OutputStage, VolumeSetsTheGain)
