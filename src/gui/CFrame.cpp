@@ -25,7 +25,7 @@ CRect unite(const CRect& a, const CRect& b)
 } // namespace
 
 CFrame::CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor)
-    : CView(size), pEditor(editor), pSystemWindow(systemWindow), picture(size.width(), size.height(), kOpaqueBlack)
+    : CView(size), pEditor(editor), pSystemWindow(systemWindow)
 {
     pParentFrame = this;
     platformWindow = CPlatformWindow::create(this, systemWindow, &windowFailed);
@@ -102,6 +102,10 @@ CRect CFrame::coverViews(CRect rect) const
 
 void CFrame::drawRect(const CRect& rect)
 {
+    // The picture is made at the first drawing: an editor opened and closed again before it is
+    // shown costs no picture memory.
+    if (picture.isEmpty() && !size.isEmpty())
+        picture = CPixelBuffer(size.width(), size.height(), kOpaqueBlack);
     CRect area = rect.intersection(CRect(0, 0, picture.getWidth(), picture.getHeight()));
     if (area.isEmpty())
         return;

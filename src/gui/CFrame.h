@@ -79,7 +79,7 @@ private:
     void* pSystemWindow;
     CPlatformWindow* platformWindow = nullptr;
     bool windowFailed = false;
-    CPixelBuffer picture;
+    CPixelBuffer picture; // empty until the first drawing
     bool drawnOnce = false;
     std::vector<CView*> views;
     CView* mouseDownView = nullptr;

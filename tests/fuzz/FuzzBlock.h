@@ -138,6 +138,14 @@ public:
 
     std::size_t frames() const { return left.size(); }
 
+    // Hands what the plug-in wrote into the block's frames, both channels, to note(data, bytes).
+    template <class Note>
+    void noteOutput(Note note) const
+    {
+        note(outLeft.data(), left.size() * sizeof(float));
+        note(outRight.data(), right.size() * sizeof(float));
+    }
+
     // For the trace: the block's size, kind, and the peaks and non-finite counts of its input and
     // output.
     void trace(const char* what) const
