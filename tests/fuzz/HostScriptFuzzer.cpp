@@ -27,8 +27,12 @@ constexpr long kMaxFrames = 8192;
 // Frames, plus an eighth of the samples analysed: an analysis every hop frames reads the whole
 // window, and one analysed sample costs about an eighth of a frame's work (at 1 Hz every frame
 // is analysed, so a few thousand frames are the limit there).
-constexpr double kMaxWork = 4e4;
-constexpr int kMaxIdles = 8; // each idle sleeps a millisecond
+constexpr double kMaxWork = 2.5e3;
+// Each open makes a new frame, whose next idle draws all of it (a few hundred microseconds under
+// the sanitizers): the first open, an open over an open editor and one after a close reach every
+// path of the open, and more of them only repeat those.
+constexpr int kMaxOpens = 3;
+constexpr int kMaxIdles = 8;
 
 // The engine's rate for a requested one: non-finite requests change nothing, the rest is kept
 // within 1 Hz..1 MHz.
@@ -93,8 +97,9 @@ private:
             editGetRect();
             break;
         case 12:
-            simple("effEditOpen", effEditOpen, 0);
-            break; // no parent: the editor lives in memory only
+            if (opens++ < kMaxOpens)
+                simple("effEditOpen", effEditOpen, 0); // no parent: the editor lives in memory only
+            break;
         case 13:
             if (idles++ < kMaxIdles)
                 simple("effEditIdle", effEditIdle, 0);
@@ -436,6 +441,7 @@ private:
     long frames = 0;
     double work = 0.0;
     int idles = 0;
+    int opens = 0;
 };
 
 // The instance the inputs run on: one instance, put back into its state when new before each
@@ -475,13 +481,14 @@ public:
             _mm_setcsr(startCsr);
 #endif
         }
-        if (count > 1)
-            keptState.restore(kept);
         Session(input, kept, verify ? &keptDigest : nullptr).run();
         ZV_FUZZ_CHECK(!verify || keptDigest == freshDigest,
                       "the kept instance, put back into its state when new, answered otherwise than a new instance "
                       "(digests %016llx and %016llx); ZV_FUZZ_FRESH_INSTANCE=1 gives every input a new instance",
                       static_cast<unsigned long long>(keptDigest), static_cast<unsigned long long>(freshDigest));
+        // At once rather than before the next input: what the session made (the editor's frame,
+        // say) is given back within the input, as libFuzzer's leak detection expects.
+        keptState.restore(kept);
     }
 
 private:
