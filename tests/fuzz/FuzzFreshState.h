@@ -7,8 +7,9 @@
 // clock and rate), the module host (its input) and the buzz module (envelope, oscillator, the
 // detector's ring, filter and history). Their pointers all point where they pointed when new:
 // into the same objects, which live as long as the instance. The one part that owns memory it
-// may replace is the detector's transform, whose tables are rebuilt for another length; it
-// keeps its own bytes and is given the new instance's length again. The editor is closed first
+// may replace is the detector's transform: it keeps its own bytes, and so its tables. They
+// follow from their length alone, and an analysis of another length builds new ones at once,
+// as in a new instance, so they never change an answer. The editor is closed first
 // (its frame and controls are the only objects a session makes), and the knob mode, which is
 // one for the whole process, is set back to what a new instance sets.
 //
@@ -35,7 +36,6 @@ public:
         add(p.plugin, sizeof(MyZumvoce));
         add(host, sizeof(ModuleHost));
         add(module, sizeof(MoZumvoce));
-        fftLength = module->detector.fft.size;
     }
 
     // p: the instance given to the constructor, in any state a host can bring it into.
@@ -48,8 +48,6 @@ public:
         for (const Region& region : regions)
             std::memcpy(region.address, region.bytes.data(), region.bytes.size());
         std::memcpy(static_cast<void*>(&module->detector.fft), fft, sizeof(fft));
-        if (module->detector.fft.size != fftLength)
-            module->detector.fft.init(fftLength);
         p.dispatch(effSetEditKnobMode, 0, VSTGUI::kLinearMode);
     }
 
@@ -66,5 +64,4 @@ private:
     }
 
     std::vector<Region> regions;
-    int fftLength = 0;
 };
