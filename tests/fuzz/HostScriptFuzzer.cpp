@@ -28,10 +28,10 @@ constexpr long kMaxFrames = 8192;
 // window, and one analysed sample costs about an eighth of a frame's work (at 1 Hz every frame
 // is analysed, so a few thousand frames are the limit there).
 constexpr double kMaxWork = 2.5e3;
-// Each open makes a new frame, whose next idle draws all of it (a few hundred microseconds under
-// the sanitizers): the first open, an open over an open editor and one after a close reach every
-// path of the open, and more of them only repeat those.
-constexpr int kMaxOpens = 3;
+// Each open makes a new frame, whose next idle draws all of it (half a millisecond under the
+// sanitizers): the first open, and a second one over the open editor or after a close, reach
+// every path of the open; more of them only repeat those.
+constexpr int kMaxOpens = 2;
 constexpr int kMaxIdles = 8;
 
 // The engine's rate for a requested one: non-finite requests change nothing, the rest is kept
