@@ -3,10 +3,11 @@
 // negative count, with any samples). Nothing crashes, every text the plug-in writes ends inside
 // the host's buffer, every parameter stays within 0..1, and every output frame is a number within
 // +-1.0 once a whole analysis window of finite input lies before it. The work of one input is
-// bounded: at most 8192 frames (four analysis windows at the usual rates, enough for every
-// state of the detector, and few enough that the script, not the audio, takes the time), fewer
-// where a low rate makes the detector analyse often. Most blocks are short, as hosts send them,
-// so that a script interleaves many of them with its other requests.
+// bounded: about five analyses' worth of audio (some 1,100 frames at 44.1 kHz, fewer where a low
+// rate makes the detector analyse often). The detector's history holds a pitch from the third
+// loud analysis on, so one input still takes a voice from silence to a steady tone and on; longer
+// runs of audio only repeated those states, and took most of an input's time. Most blocks are short, as hosts send them, so that a script interleaves many of
+// them with its other requests. Each input finds the instance as a new one (Instances, below).
 #include "FuzzBlock.h"
 #include "FuzzEventBatch.h"
 #include "FuzzFreshState.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr long kMaxFrames = 8192;
 // Frames, plus an eighth of the samples analysed: an analysis every hop frames reads the whole
 // window, and one analysed sample costs about an eighth of a frame's work (at 1 Hz every frame
-// is analysed, so a few thousand frames are the limit there).
+// is analysed, so ten frames are the limit there).
 constexpr double kMaxWork = 2.5e3;
 // Each open makes a new frame, whose next idle draws all of it (half a millisecond under the
 // sanitizers): the first open, and a second one over the open editor or after a close, reach
