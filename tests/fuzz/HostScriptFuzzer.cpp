@@ -6,8 +6,9 @@
 // bounded: about five analyses' worth of audio (some 1,100 frames at 44.1 kHz, fewer where a low
 // rate makes the detector analyse often). The detector's history holds a pitch from the third
 // loud analysis on, so one input still takes a voice from silence to a steady tone and on; longer
-// runs of audio only repeated those states, and took most of an input's time. Most blocks are short, as hosts send them, so that a script interleaves many of
-// them with its other requests. Each input finds the instance as a new one (Instances, below).
+// runs of audio only repeated those states, and took most of an input's time. Most blocks are
+// short, as hosts send them, so that a script interleaves many of them with its other requests.
+// Each input finds the instance as a new one (Instances, below).
 #include "FuzzBlock.h"
 #include "FuzzEventBatch.h"
 #include "FuzzFreshState.h"
