@@ -100,12 +100,17 @@ CRect CFrame::coverViews(CRect rect) const
     return rect;
 }
 
-void CFrame::drawRect(const CRect& rect)
+void CFrame::makePicture()
 {
-    // The picture is made at the first drawing: an editor opened and closed again before it is
-    // shown costs no picture memory.
+    // At the first drawing: an editor opened and closed again before it is shown costs no
+    // picture memory.
     if (picture.isEmpty() && !size.isEmpty())
         picture = CPixelBuffer(size.width(), size.height(), kOpaqueBlack);
+}
+
+void CFrame::drawRect(const CRect& rect)
+{
+    makePicture();
     CRect area = rect.intersection(CRect(0, 0, picture.getWidth(), picture.getHeight()));
     if (area.isEmpty())
         return;
@@ -124,6 +129,7 @@ void CFrame::drawRect(const CRect& rect)
 
 void CFrame::draw(CDrawContext* context)
 {
+    makePicture();
     CRect whole(0, 0, picture.getWidth(), picture.getHeight());
     drawnOnce = true; // before drawing: the window, told of the change, reads the picture back
     drawRect(whole);

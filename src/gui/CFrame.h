@@ -70,6 +70,8 @@ public:
     bool isTypeOf(const char* className) const override;
 
 private:
+    // The picture, black, if there is none yet.
+    void makePicture();
     // Background and all views within rect, anew.
     void drawRect(const CRect& rect);
     // The rect grown until no view lies only partly inside it, so no view is drawn in part.
