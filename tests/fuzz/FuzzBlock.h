@@ -151,7 +151,7 @@ public:
 private:
     // The loops over the block's samples. They and the const members below run without
     // coverage feedback in the fuzz build (no-coverage.txt): their comparisons are the same for
-    // every input, and tracing them took a fifth of a host script's time.
+    // every input, and tracing them took a tenth of a host script's time.
     void toneSamples(float level, int period, float balance)
     {
         for (std::size_t i = 0; i < left.size(); ++i) {
