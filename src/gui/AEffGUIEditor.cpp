@@ -28,7 +28,13 @@ AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect)
 
 void AEffGUIEditor::pause(int milliseconds)
 {
+#ifdef ZV_FUZZ_NO_PAUSE
+    // The fuzz build: a pause steers nothing, and sleeping at every idle took a large share of a
+    // host script's time.
+    (void)milliseconds;
+#else
     platform::sleepMilliseconds(milliseconds);
+#endif
 }
 
 AEffGUIEditor::~AEffGUIEditor()
@@ -124,7 +130,7 @@ void AEffGUIEditor::doIdleStuff()
 {
     unsigned long now = platform::tickCount();
     if (now - lastTicks < kIdleInterval) {
-        platform::sleepMilliseconds(kIdlePause);
+        pause(kIdlePause);
         return;
     }
     lastTicks = now;

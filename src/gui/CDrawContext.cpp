@@ -70,7 +70,8 @@ void CDrawContext::transfer(const CPixelBuffer& source, const CRect& destination
 
 void CDrawContext::blendPixels(const CPixelBuffer& source, const CRect& destination, const CPoint& sourceOffset)
 {
-    transfer(source, destination, sourceOffset, blendPixel);
+    // A lambda rather than the function's address, so that the call is inlined in the pixel loop.
+    transfer(source, destination, sourceOffset, [](std::uint32_t s, std::uint32_t d) { return blendPixel(s, d); });
 }
 
 void CDrawContext::copyPixels(const CPixelBuffer& source, const CRect& destination, const CPoint& sourceOffset)

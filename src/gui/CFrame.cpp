@@ -25,7 +25,7 @@ CRect unite(const CRect& a, const CRect& b)
 } // namespace
 
 CFrame::CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor)
-    : CView(size), pEditor(editor), pSystemWindow(systemWindow), picture(size.width(), size.height(), kOpaqueBlack)
+    : CView(size), pEditor(editor), pSystemWindow(systemWindow)
 {
     pParentFrame = this;
     platformWindow = CPlatformWindow::create(this, systemWindow, &windowFailed);
@@ -100,8 +100,17 @@ CRect CFrame::coverViews(CRect rect) const
     return rect;
 }
 
+void CFrame::makePicture()
+{
+    // At the first drawing: an editor opened and closed again before it is shown costs no
+    // picture memory.
+    if (picture.isEmpty() && !size.isEmpty())
+        picture = CPixelBuffer(size.width(), size.height(), kOpaqueBlack);
+}
+
 void CFrame::drawRect(const CRect& rect)
 {
+    makePicture();
     CRect area = rect.intersection(CRect(0, 0, picture.getWidth(), picture.getHeight()));
     if (area.isEmpty())
         return;
@@ -120,6 +129,7 @@ void CFrame::drawRect(const CRect& rect)
 
 void CFrame::draw(CDrawContext* context)
 {
+    makePicture();
     CRect whole(0, 0, picture.getWidth(), picture.getHeight());
     drawnOnce = true; // before drawing: the window, told of the change, reads the picture back
     drawRect(whole);

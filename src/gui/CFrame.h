@@ -70,6 +70,8 @@ public:
     bool isTypeOf(const char* className) const override;
 
 private:
+    // The picture, black, if there is none yet.
+    void makePicture();
     // Background and all views within rect, anew.
     void drawRect(const CRect& rect);
     // The rect grown until no view lies only partly inside it, so no view is drawn in part.
@@ -79,7 +81,7 @@ private:
     void* pSystemWindow;
     CPlatformWindow* platformWindow = nullptr;
     bool windowFailed = false;
-    CPixelBuffer picture;
+    CPixelBuffer picture; // empty until the first drawing
     bool drawnOnce = false;
     std::vector<CView*> views;
     CView* mouseDownView = nullptr;

@@ -33,14 +33,7 @@ public:
             // 20..1043 frames: 42 Hz to 2.2 kHz at 44.1 kHz, the voice's range and beyond.
             int period = 20 + in.u16() % 1024;
             float balance = in.flag() ? 1.0f : static_cast<float>(in.u8()) / 255.0f;
-            for (std::size_t i = 0; i < n; ++i) {
-                tonePhase = (tonePhase + 1) % period;
-                // A pulse with a decaying ring, roughly a glottal wave.
-                float x = static_cast<float>(tonePhase) / static_cast<float>(period);
-                float wave = x < 0.1f ? 1.0f - 10.0f * x : -0.1f * std::sin(6.2831853f * x);
-                left[i] = level * wave;
-                right[i] = level * wave * balance;
-            }
+            toneSamples(level, period, balance);
             if (kind == 5) {
                 // Not-a-number and infinities in the middle of it.
                 int count = 1 + in.u8() % 4;
@@ -53,22 +46,12 @@ public:
                 }
             }
         } else if (kind == 2) {
-            float level = in.anyFloat();
-            for (std::size_t i = 0; i < n; ++i) {
-                left[i] = level * (static_cast<float>(next() & 0xffff) / 32768.0f - 1.0f);
-                right[i] = level * (static_cast<float>(next() & 0xffff) / 32768.0f - 1.0f);
-            }
+            noiseSamples(in.anyFloat());
         } else if (kind == 3) {
-            for (std::size_t i = 0; i < n; ++i) {
-                left[i] = bitsToFloat(next());
-                right[i] = bitsToFloat(next());
-            }
+            patternSamples();
         } else if (kind == 4) {
             float a = in.anyFloat(), b = in.flag() ? a : in.anyFloat();
-            for (std::size_t i = 0; i < n; ++i) {
-                left[i] = a;
-                right[i] = b;
-            }
+            constantSamples(a, b);
         }
         // kind 0: silence.
     }
@@ -138,6 +121,14 @@ public:
 
     std::size_t frames() const { return left.size(); }
 
+    // Hands what the plug-in wrote into the block's frames, both channels, to note(data, bytes).
+    template <class Note>
+    void noteOutput(Note note) const
+    {
+        note(outLeft.data(), left.size() * sizeof(float));
+        note(outRight.data(), right.size() * sizeof(float));
+    }
+
     // For the trace: the block's size, kind, and the peaks and non-finite counts of its input and
     // output.
     void trace(const char* what) const
@@ -158,6 +149,45 @@ public:
     }
 
 private:
+    // The loops over the block's samples. They and the const members below run without
+    // coverage feedback in the fuzz build (no-coverage.txt): their comparisons are the same for
+    // every input, and tracing them took a tenth of a host script's time.
+    void toneSamples(float level, int period, float balance)
+    {
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            tonePhase = (tonePhase + 1) % period;
+            // A pulse with a decaying ring, roughly a glottal wave.
+            float x = static_cast<float>(tonePhase) / static_cast<float>(period);
+            float wave = x < 0.1f ? 1.0f - 10.0f * x : -0.1f * std::sin(6.2831853f * x);
+            left[i] = level * wave;
+            right[i] = level * wave * balance;
+        }
+    }
+
+    void noiseSamples(float level)
+    {
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            left[i] = level * (static_cast<float>(next() & 0xffff) / 32768.0f - 1.0f);
+            right[i] = level * (static_cast<float>(next() & 0xffff) / 32768.0f - 1.0f);
+        }
+    }
+
+    void patternSamples()
+    {
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            left[i] = bitsToFloat(next());
+            right[i] = bitsToFloat(next());
+        }
+    }
+
+    void constantSamples(float a, float b)
+    {
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            left[i] = a;
+            right[i] = b;
+        }
+    }
+
     // xorshift32: cheap, and the same input always gives the same samples.
     std::uint32_t next()
     {

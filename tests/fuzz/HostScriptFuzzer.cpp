@@ -3,26 +3,38 @@
 // negative count, with any samples). Nothing crashes, every text the plug-in writes ends inside
 // the host's buffer, every parameter stays within 0..1, and every output frame is a number within
 // +-1.0 once a whole analysis window of finite input lies before it. The work of one input is
-// bounded: at most 8192 frames (four analysis windows at the usual rates, enough for every
-// state of the detector, and few enough that the script, not the audio, takes the time), fewer
-// where a low rate makes the detector analyse often. Most blocks are short, as hosts send them,
-// so that a script interleaves many of them with its other requests.
+// bounded: about five analyses' worth of audio (some 1,100 frames at 44.1 kHz, fewer where a low
+// rate makes the detector analyse often). The detector's history holds a pitch from the third
+// loud analysis on, so one input still takes a voice from silence to a steady tone and on; longer
+// runs of audio only repeated those states, and took most of an input's time. Most blocks are
+// short, as hosts send them, so that a script interleaves many of them with its other requests.
+// Each input finds the instance as a new one (Instances, below).
 #include "FuzzBlock.h"
 #include "FuzzEventBatch.h"
+#include "FuzzFreshState.h"
 #include "FuzzPlugin.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
 constexpr long kMaxFrames = 8192;
 // Frames, plus an eighth of the samples analysed: an analysis every hop frames reads the whole
 // window, and one analysed sample costs about an eighth of a frame's work (at 1 Hz every frame
-// is analysed, so a few thousand frames are the limit there).
-constexpr double kMaxWork = 4e4;
-constexpr int kMaxIdles = 8; // each idle sleeps a millisecond
+// is analysed, so ten frames are the limit there).
+constexpr double kMaxWork = 2.5e3;
+// Each open makes a new frame, whose next idle draws all of it (half a millisecond under the
+// sanitizers): the first open, and a second one over the open editor or after a close, reach
+// every path of the open; more of them only repeat those.
+constexpr int kMaxOpens = 2;
+constexpr int kMaxIdles = 8;
 
 // The engine's rate for a requested one: non-finite requests change nothing, the rest is kept
 // within 1 Hz..1 MHz.
@@ -36,13 +48,14 @@ int engineRate(float requested, int current)
 
 class Session {
 public:
-    explicit Session(FuzzInput& in) : in(in) {}
+    // digest: null, or where every answer, text and output sample of the session is summed up.
+    Session(FuzzInput& in, FuzzPlugin& p, std::uint64_t* digest) : in(in), p(p), digest(digest) {}
 
     void run()
     {
         while (!in.empty() && frames < kMaxFrames && work < kMaxWork)
             step();
-        p.checkParameters("the session");
+        checkParameters("the session");
     }
 
 private:
@@ -86,8 +99,9 @@ private:
             editGetRect();
             break;
         case 12:
-            simple("effEditOpen", effEditOpen, 0);
-            break; // no parent: the editor lives in memory only
+            if (opens++ < kMaxOpens)
+                simple("effEditOpen", effEditOpen, 0); // no parent: the editor lives in memory only
+            break;
         case 13:
             if (idles++ < kMaxIdles)
                 simple("effEditIdle", effEditIdle, 0);
@@ -117,7 +131,7 @@ private:
     void simple(const char* name, VstInt32 opcode, VstIntPtr value)
     {
         ZV_FUZZ_TRACE("%s %ld", name, static_cast<long>(value));
-        p.dispatch(opcode, 0, value);
+        call(opcode, 0, value);
     }
 
     void setProgram()
@@ -127,10 +141,10 @@ private:
         unsigned choice = in.u8() % 24;
         VstIntPtr value = choice < 16 ? static_cast<VstIntPtr>(choice) : choice < 23 ? values[choice - 16] : in.i32();
         ZV_FUZZ_TRACE("effSetProgram %ld", static_cast<long>(value));
-        p.dispatch(effSetProgram, 0, value);
-        long now = static_cast<long>(p.dispatch(effGetProgram));
+        call(effSetProgram, 0, value);
+        long now = static_cast<long>(call(effGetProgram));
         ZV_FUZZ_CHECK(now >= 0 && now < kProgramCount, "program %ld in force", now);
-        p.checkParameters("setProgram");
+        checkParameters("setProgram");
     }
 
     void setProgramName()
@@ -139,7 +153,7 @@ private:
         std::vector<char> buffer(name.begin(), name.end());
         buffer.push_back(0);
         ZV_FUZZ_TRACE("effSetProgramName \"%s\"", buffer.data());
-        p.dispatch(effSetProgramName, 0, 0, buffer.data());
+        call(effSetProgramName, 0, 0, buffer.data());
     }
 
     // A text the plug-in writes into a buffer of exactly the size the interface gives it.
@@ -147,13 +161,14 @@ private:
     {
         ZV_FUZZ_CHECK(std::memchr(buffer.data(), 0, buffer.size()) != nullptr, "%s has no end within %zu bytes", what,
                       buffer.size());
+        note(buffer.data(), buffer.size());
     }
 
     void getProgramName()
     {
         std::vector<char> buffer(kVstMaxProgNameLen, '\x7f');
         ZV_FUZZ_TRACE("effGetProgramName");
-        p.dispatch(effGetProgramName, 0, 0, buffer.data());
+        call(effGetProgramName, 0, 0, buffer.data());
         checkText(buffer, "the program name");
     }
 
@@ -162,7 +177,7 @@ private:
         std::vector<char> buffer(kVstMaxProgNameLen, '\x7f');
         VstInt32 index = in.flag() ? in.i32() : static_cast<VstInt32>(in.u8() % 20) - 2;
         ZV_FUZZ_TRACE("effGetProgramNameIndexed %d", index);
-        if (p.dispatch(effGetProgramNameIndexed, index, in.i32(), buffer.data()) != 0)
+        if (call(effGetProgramNameIndexed, index, in.i32(), buffer.data()) != 0)
             checkText(buffer, "an indexed program name");
     }
 
@@ -185,46 +200,50 @@ private:
         case effGetVendorString:
         case effGetProductString: {
             std::vector<char> text(opcode == effGetEffectName ? kVstMaxEffectNameLen : kVstMaxVendorStrLen, '\x7f');
-            p.dispatch(opcode, index, value, text.data());
+            call(opcode, index, value, text.data());
             checkText(text, "a name");
             break;
         }
         case effGetInputProperties:
         case effGetOutputProperties: {
             std::vector<VstPinProperties> pin(1);
-            if (p.dispatch(opcode, index, value, pin.data()) != 0)
+            if (call(opcode, index, value, pin.data()) != 0)
                 ZV_FUZZ_CHECK(std::memchr(pin[0].label, 0, sizeof(pin[0].label)) != nullptr, "pin label has no end");
+            note(pin.data(), sizeof(pin[0]));
             break;
         }
         case effGetMidiProgramName:
         case effGetCurrentMidiProgram: {
             std::vector<MidiProgramName> name(1);
             name[0].thisProgramIndex = in.flag() ? in.i32() : in.u8();
-            if (p.dispatch(opcode, index, value, name.data()) > 0)
+            if (call(opcode, index, value, name.data()) > 0)
                 ZV_FUZZ_CHECK(std::memchr(name[0].name, 0, sizeof(name[0].name)) != nullptr, "program name has no end");
+            note(name.data(), sizeof(name[0]));
             break;
         }
         case effGetMidiProgramCategory: {
             std::vector<MidiProgramCategory> category(1);
-            p.dispatch(opcode, index, value, category.data());
+            call(opcode, index, value, category.data());
+            note(category.data(), sizeof(category[0]));
             break;
         }
         case effGetMidiKeyName: {
             std::vector<MidiKeyName> key(1);
             key[0].thisKeyNumber = in.u8();
-            p.dispatch(opcode, index, value, key.data());
+            call(opcode, index, value, key.data());
+            note(key.data(), sizeof(key[0]));
             break;
         }
         case effString2Parameter: {
             std::string text = in.text(16);
             std::vector<char> buffer(text.begin(), text.end());
             buffer.push_back(0);
-            p.dispatch(opcode, index, value, buffer.data());
-            p.checkParameters("effString2Parameter");
+            call(opcode, index, value, buffer.data());
+            checkParameters("effString2Parameter");
             break;
         }
         default:
-            p.dispatch(opcode, index, value, nullptr, static_cast<float>(in.u8()));
+            call(opcode, index, value, nullptr, static_cast<float>(in.u8()));
             break;
         }
     }
@@ -241,7 +260,7 @@ private:
                       : opcode == effGetParamName  ? "Name"
                                                    : "Label",
                       index);
-        p.dispatch(opcode, index, 0, buffer.data());
+        call(opcode, index, 0, buffer.data());
         checkText(buffer, "a parameter text");
     }
 
@@ -249,7 +268,7 @@ private:
     {
         float rate = in.sampleRate();
         ZV_FUZZ_TRACE("effSetSampleRate %g", static_cast<double>(rate));
-        p.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+        call(effSetSampleRate, 0, 0, nullptr, rate);
         rateHz = engineRate(rate, rateHz);
     }
 
@@ -258,11 +277,12 @@ private:
         void* data = nullptr;
         bool isPreset = in.flag();
         ZV_FUZZ_TRACE("effGetChunk %s", isPreset ? "program" : "bank");
-        VstIntPtr size = p.dispatch(effGetChunk, isPreset ? 1 : 0, 0, &data);
+        VstIntPtr size = call(effGetChunk, isPreset ? 1 : 0, 0, &data);
         ZV_FUZZ_CHECK(data != nullptr && size > 0 && size <= kChunkSize, "chunk of %ld bytes at %p",
                       static_cast<long>(size), data);
         const char* bytes = static_cast<const char*>(data);
         lastChunk.assign(bytes, bytes + size);
+        note(lastChunk.data(), lastChunk.size());
         lastChunkIsPreset = isPreset;
     }
 
@@ -288,8 +308,8 @@ private:
                       fromInput     ? "from the input"
                       : source == 1 ? "the last one"
                                     : "the last one, a byte changed");
-        p.dispatch(effSetChunk, isPreset ? 1 : 0, size, chunk.data());
-        p.checkParameters("setChunk");
+        call(effSetChunk, isPreset ? 1 : 0, size, chunk.data());
+        checkParameters("setChunk");
     }
 
     void canDo()
@@ -300,7 +320,7 @@ private:
         std::vector<char> buffer(question.begin(), question.end());
         buffer.push_back(0);
         ZV_FUZZ_TRACE("effCanDo \"%s\"", buffer.data());
-        VstIntPtr answer = p.dispatch(effCanDo, 0, 0, buffer.data());
+        VstIntPtr answer = call(effCanDo, 0, 0, buffer.data());
         ZV_FUZZ_CHECK(answer >= -1 && answer <= 1, "canDo(\"%s\") answered %ld", question.c_str(),
                       static_cast<long>(answer));
     }
@@ -309,17 +329,19 @@ private:
     {
         batch.decode(in, in.u8() % 17);
         batch.trace();
-        p.dispatch(effProcessEvents, 0, 0, batch.events());
-        p.checkParameters("processEvents");
+        call(effProcessEvents, 0, 0, batch.events());
+        checkParameters("processEvents");
     }
 
     void editGetRect()
     {
         ERect* rect = nullptr;
         ZV_FUZZ_TRACE("effEditGetRect");
-        if (p.dispatch(effEditGetRect, 0, 0, &rect) != 0)
+        if (call(effEditGetRect, 0, 0, &rect) != 0) {
             ZV_FUZZ_CHECK(rect != nullptr && rect->right > rect->left && rect->bottom > rect->top,
                           "editor rectangle %p", static_cast<void*>(rect));
+            note(rect, sizeof(*rect));
+        }
     }
 
     void setParameter()
@@ -328,7 +350,7 @@ private:
         float value = in.anyFloat();
         ZV_FUZZ_TRACE("setParameter %d %g", index, static_cast<double>(value));
         p.effect->setParameter(p.effect, index, value);
-        p.checkParameters("setParameter");
+        checkParameters("setParameter");
     }
 
     void block()
@@ -371,6 +393,8 @@ private:
         ZV_FUZZ_TRACE("processReplacing %d frames%s at %d Hz, %zu finite frames before", claimed,
                       inPlace ? " in place" : "", rateHz, finiteRun);
         audio.trace("  block");
+        if (digest != nullptr)
+            audio.noteOutput([this](const void* data, std::size_t size) { note(data, size); });
         if (claimed > 0) {
             frames += claimed;
             work += perFrame * claimed;
@@ -378,8 +402,38 @@ private:
         }
     }
 
+    // A request through the dispatcher; its answer goes into the digest.
+    VstIntPtr call(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        VstIntPtr answer = p.dispatch(opcode, index, value, ptr, opt);
+        note(&answer, sizeof(answer));
+        return answer;
+    }
+
+    void checkParameters(const char* after)
+    {
+        p.checkParameters(after);
+        if (digest == nullptr)
+            return;
+        for (int i = 0; i < p.effect->numParams; ++i) {
+            float value = p.effect->getParameter(p.effect, i);
+            note(&value, sizeof(value));
+        }
+    }
+
+    // FNV-1a over the bytes.
+    void note(const void* data, std::size_t size)
+    {
+        if (digest == nullptr)
+            return;
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            *digest = (*digest ^ bytes[i]) * 0x100000001b3ull;
+    }
+
     FuzzInput& in;
-    FuzzPlugin p;
+    FuzzPlugin& p;
+    std::uint64_t* digest;
     FuzzBlock audio;
     FuzzEventBatch batch;
     std::vector<char> lastChunk;
@@ -389,14 +443,74 @@ private:
     long frames = 0;
     double work = 0.0;
     int idles = 0;
+    int opens = 0;
+};
+
+// The instance the inputs run on: one instance, put back into its state when new before each
+// input (FuzzFreshState.h), rather than a new one each time. With ZV_FUZZ_FRESH_INSTANCE set in
+// the environment every input gets a new instance instead.
+class Instances {
+public:
+    Instances() : keptState(kept), freshEach(std::getenv("ZV_FUZZ_FRESH_INSTANCE") != nullptr)
+    {
+#if defined(__SSE__)
+        // The audio path sets the thread's flush-to-zero mode and leaves it so; every input
+        // starts from the mode the process started with, as a new host thread would.
+        startCsr = _mm_getcsr();
+#endif
+    }
+
+    void run(FuzzInput input)
+    {
+#if defined(__SSE__)
+        _mm_setcsr(startCsr);
+#endif
+        if (freshEach) {
+            FuzzPlugin fresh;
+            Session(input, fresh, nullptr).run();
+            return;
+        }
+        // The first input finds the kept instance new. Every kVerifyEvery-th after it runs on a
+        // new instance first, and then on the kept one, which must answer exactly alike.
+        const bool verify = count > 0 && count % kVerifyEvery == 0;
+        ++count;
+        std::uint64_t freshDigest = kDigestStart, keptDigest = kDigestStart;
+        if (verify) {
+            FuzzPlugin fresh;
+            FuzzInput copy = input;
+            Session(copy, fresh, &freshDigest).run();
+#if defined(__SSE__)
+            _mm_setcsr(startCsr);
+#endif
+        }
+        Session(input, kept, verify ? &keptDigest : nullptr).run();
+        ZV_FUZZ_CHECK(!verify || keptDigest == freshDigest,
+                      "the kept instance, put back into its state when new, answered otherwise than a new instance "
+                      "(digests %016llx and %016llx); ZV_FUZZ_FRESH_INSTANCE=1 gives every input a new instance",
+                      static_cast<unsigned long long>(keptDigest), static_cast<unsigned long long>(freshDigest));
+        // At once rather than before the next input: what the session made (the editor's frame,
+        // say) is given back within the input, as libFuzzer's leak detection expects.
+        keptState.restore(kept);
+    }
+
+private:
+    static constexpr long kVerifyEvery = 32;
+    static constexpr std::uint64_t kDigestStart = 0xcbf29ce484222325ull;
+
+    FuzzPlugin kept;
+    FuzzFreshState keptState;
+    const bool freshEach;
+    long count = 0;
+#if defined(__SSE__)
+    unsigned startCsr = 0;
+#endif
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FuzzInput in(data, size);
-    Session session(in);
-    session.run();
+    static Instances instances;
+    instances.run(FuzzInput(data, size));
     return 0;
 }
