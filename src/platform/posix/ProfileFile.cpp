@@ -44,14 +44,12 @@ char asciiLower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool sameName(const std::string& a, const std::string& b)
+// Names compare as their lower-case forms.
+std::string lowerCase(std::string name)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    return true;
+    for (char& c : name)
+        c = asciiLower(c);
+    return name;
 }
 
 // The part of a value that GetPrivateProfileInt converts: matching quotes come off, and the
@@ -194,36 +192,61 @@ ProfileFile::Parsed ProfileFile::parse(const Line& line) const
     return parsed;
 }
 
-ProfileFile::Location ProfileFile::locate(const std::string& section, const std::string& key) const
+const ProfileFile::Index& ProfileFile::indexed() const
 {
-    Location location;
-    // The lines before the first header are the section "".
-    bool inside = section.empty();
-    location.sectionFound = inside;
+    if (indexValid)
+        return index;
+    index.sections.assign(1, Section());
+    index.byName.clear();
+    // The section the lines go to; none after a header whose name came before (or is "").
+    const std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t current = 0;
     for (std::size_t at = bomSize(); at < content.size();) {
         Line line = lineAt(at);
         at = line.next;
         Parsed parsed = parse(line);
+        if (parsed.kind == Parsed::Blank)
+            continue;
         if (parsed.kind == Parsed::Header) {
-            if (inside)
-                break; // only the first section of the name counts
-            if (!location.sectionFound && sameName(parsed.name, section)) {
-                inside = location.sectionFound = true;
-                location.hasLast = true;
-                location.last = line;
-            }
+            current = none;
+            std::string name = lowerCase(parsed.name);
+            if (name.empty() || index.byName.count(name) != 0)
+                continue; // only the first section of a name counts; "[]" is never reached
+            current = index.sections.size();
+            index.byName.emplace(name, current);
+            index.sections.emplace_back();
+            index.sections[current].hasLast = true;
+            index.sections[current].last = line;
             continue;
         }
-        if (!inside || parsed.kind == Parsed::Blank)
+        if (current == none)
             continue;
-        location.hasLast = true;
-        location.last = line;
-        if (!location.keyFound && sameName(parsed.name, key)) {
-            location.keyFound = true;
-            location.keyLine = line;
-            location.key = std::move(parsed);
-        }
+        Section& section = index.sections[current];
+        section.hasLast = true;
+        section.last = line;
+        std::string name = lowerCase(parsed.name);
+        if (section.keys.count(name) == 0) // the first key of a name counts
+            section.keys.emplace(std::move(name), KeyLine{line, std::move(parsed)});
     }
+    indexValid = true;
+    return index;
+}
+
+ProfileFile::Location ProfileFile::locate(const std::string& section, const std::string& key) const
+{
+    Location location;
+    const Index& all = indexed();
+    std::size_t number = 0; // the lines before the first header are the section ""
+    if (!section.empty()) {
+        auto named = all.byName.find(lowerCase(section));
+        if (named == all.byName.end())
+            return location;
+        number = named->second;
+    }
+    location.section = &all.sections[number];
+    auto found = location.section->keys.find(lowerCase(key));
+    if (found != location.section->keys.end())
+        location.key = &found->second;
     return location;
 }
 
@@ -238,9 +261,9 @@ std::string ProfileFile::lineEnding() const
 int ProfileFile::getInt(const char* section, const char* key, int defaultValue) const
 {
     Location location = locate(trimmedName(section), trimmedName(key));
-    if (!location.keyFound || !location.key.hasValue)
+    if (location.key == nullptr || !location.key->parsed.hasValue)
         return defaultValue;
-    std::string shown = shownValue(location.key.value);
+    std::string shown = shownValue(location.key->parsed.value);
     if (shown.empty())
         return defaultValue;
     return toInteger(shown);
@@ -259,28 +282,32 @@ ProfileFile::Edit ProfileFile::setString(const char* section, const char* key, c
 
     Location location = locate(sectionName, keyName);
     std::string eol = lineEnding();
-    if (location.keyFound) {
-        const Parsed& found = location.key;
+    if (location.key != nullptr) {
+        const Parsed& found = location.key->parsed;
+        const Line& line = location.key->line;
         if (found.hasValue && found.value == newValue)
             return Edit::Unchanged;
+        indexValid = false; // the text is read again when next asked
         if (found.hasValue)
-            content.replace(found.valueBegin, location.keyLine.end - found.valueBegin, newValue);
+            content.replace(found.valueBegin, line.end - found.valueBegin, newValue);
         else
-            content.replace(found.nameEnd, location.keyLine.end - found.nameEnd, "=" + newValue);
+            content.replace(found.nameEnd, line.end - found.nameEnd, "=" + newValue);
         return Edit::Changed;
     }
     std::string keyLine = keyName + "=" + newValue + eol;
-    if (location.sectionFound) {
-        if (!location.hasLast) {
+    indexValid = false;
+    if (location.section != nullptr) {
+        const Section& found = *location.section;
+        if (!found.hasLast) {
             // An empty section "" at the top. There a key whose first bytes are those of the
             // byte-order mark would turn into the mark: a blank line keeps it a key.
             std::size_t at = bomSize();
             bool looksLikeMark = at == 0 && keyName.compare(0, 3, "\xEF\xBB\xBF") == 0;
             content.insert(at, looksLikeMark ? eol + keyLine : keyLine);
-        } else if (location.last.next == location.last.end) {
-            content.insert(location.last.end, eol + keyLine); // the text's last line had no ending
+        } else if (found.last.next == found.last.end) {
+            content.insert(found.last.end, eol + keyLine); // the text's last line had no ending
         } else {
-            content.insert(location.last.next, keyLine);
+            content.insert(found.last.next, keyLine);
         }
         return Edit::Changed;
     }
