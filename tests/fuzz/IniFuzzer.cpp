@@ -167,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int kDefault = -12345;
     auto readAll = [&]() {
         std::vector<int> values;
+        values.reserve(names.sections.size() * names.keys.size());
         for (const std::string& s : names.sections)
             for (const std::string& k : names.keys)
                 values.push_back(file.getInt(s.c_str(), k.c_str(), kDefault));

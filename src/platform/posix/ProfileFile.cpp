@@ -39,16 +39,23 @@ std::string cutAtNul(const std::string& text, std::size_t begin, std::size_t end
     return text.substr(begin, end - begin);
 }
 
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+// ASCII letters in lower case, other bytes as they are: a table, since names are looked up
+// byte by byte for every key read.
+struct LowerCase {
+    char of[256];
+    LowerCase()
+    {
+        for (int c = 0; c < 256; ++c)
+            of[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+};
 
 // Names compare as their lower-case forms.
 std::string lowerCase(std::string name)
 {
+    static const LowerCase table;
     for (char& c : name)
-        c = asciiLower(c);
+        c = table.of[static_cast<unsigned char>(c)];
     return name;
 }
 
@@ -238,13 +245,13 @@ ProfileFile::Location ProfileFile::locate(const std::string& section, const std:
     const Index& all = indexed();
     std::size_t number = 0; // the lines before the first header are the section ""
     if (!section.empty()) {
-        auto named = all.byName.find(lowerCase(section));
+        auto named = all.byName.find(section);
         if (named == all.byName.end())
             return location;
         number = named->second;
     }
     location.section = &all.sections[number];
-    auto found = location.section->keys.find(lowerCase(key));
+    auto found = location.section->keys.find(key);
     if (found != location.section->keys.end())
         location.key = &found->second;
     return location;
@@ -260,7 +267,7 @@ std::string ProfileFile::lineEnding() const
 
 int ProfileFile::getInt(const char* section, const char* key, int defaultValue) const
 {
-    Location location = locate(trimmedName(section), trimmedName(key));
+    Location location = locate(lowerCase(trimmedName(section)), lowerCase(trimmedName(key)));
     if (location.key == nullptr || !location.key->parsed.hasValue)
         return defaultValue;
     std::string shown = shownValue(location.key->parsed.value);
@@ -280,7 +287,7 @@ ProfileFile::Edit ProfileFile::setString(const char* section, const char* key, c
         ++value;
     std::string newValue = value;
 
-    Location location = locate(sectionName, keyName);
+    Location location = locate(lowerCase(sectionName), lowerCase(keyName));
     std::string eol = lineEnding();
     if (location.key != nullptr) {
         const Parsed& found = location.key->parsed;

@@ -90,7 +90,7 @@ private:
     Line lineAt(std::size_t begin) const;
     Parsed parse(const Line& line) const;
     const Index& indexed() const;
-    Location locate(const std::string& section, const std::string& key) const;
+    Location locate(const std::string& section, const std::string& key) const; // names in lower case
     std::string lineEnding() const;
 
     std::string content;
