@@ -41,8 +41,10 @@ int hexDigit(char c)
 bool readHex(const char* text, std::size_t length, int maxDigits, unsigned* result)
 {
     unsigned value = 0;
-    int digits = 0;
-    for (; digits < maxDigits && static_cast<std::size_t>(digits) < length; ++digits) {
+    const std::size_t limit =
+        length < static_cast<std::size_t>(maxDigits) ? length : static_cast<std::size_t>(maxDigits);
+    std::size_t digits = 0;
+    for (; digits < limit; ++digits) {
         int d = hexDigit(text[digits]);
         if (d < 0)
             break;

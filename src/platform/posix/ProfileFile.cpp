@@ -9,15 +9,34 @@ namespace {
 // Characters GetPrivateProfileInt sees of a value: it reads into a 30-character buffer.
 const std::size_t kValueChars = 29;
 
-bool isBlank(unsigned char c)
+// What each byte is, from a table: every byte of a text is looked at this way when it is read.
+enum : unsigned char { kBlank = 1, kNameBlank = 2 };
+
+struct ByteKinds {
+    unsigned char of[256];
+};
+
+constexpr ByteKinds makeByteKinds()
 {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1a;
+    ByteKinds kinds{};
+    for (unsigned char c : {' ', '\t', '\v', '\f', '\x1a'})
+        kinds.of[c] = kBlank | kNameBlank;
+    // The caller's names also lose line breaks at their ends.
+    kinds.of[static_cast<unsigned char>('\n')] = kNameBlank;
+    kinds.of[static_cast<unsigned char>('\r')] = kNameBlank;
+    return kinds;
 }
 
-// The caller's names also lose line breaks at their ends.
+constexpr ByteKinds kByteKinds = makeByteKinds();
+
+bool isBlank(unsigned char c)
+{
+    return (kByteKinds.of[c] & kBlank) != 0;
+}
+
 bool isNameBlank(unsigned char c)
 {
-    return isBlank(c) || c == '\n' || c == '\r';
+    return (kByteKinds.of[c] & kNameBlank) != 0;
 }
 
 std::string trimmedName(const char* name)
@@ -43,19 +62,23 @@ std::string cutAtNul(const std::string& text, std::size_t begin, std::size_t end
 // byte by byte for every key read.
 struct LowerCase {
     char of[256];
-    LowerCase()
-    {
-        for (int c = 0; c < 256; ++c)
-            of[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
 };
+
+constexpr LowerCase makeLowerCase()
+{
+    LowerCase lower{};
+    for (int c = 0; c < 256; ++c)
+        lower.of[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower;
+}
+
+constexpr LowerCase kLowerCase = makeLowerCase();
 
 // Names compare as their lower-case forms.
 std::string lowerCase(std::string name)
 {
-    static const LowerCase table;
     for (char& c : name)
-        c = table.of[static_cast<unsigned char>(c)];
+        c = kLowerCase.of[static_cast<unsigned char>(c)];
     return name;
 }
 
