@@ -6,6 +6,7 @@
 #include "Platform.h"
 #include "PluginInfo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -155,6 +156,24 @@ MyZumvoce::~MyZumvoce()
 }
 
 void MyZumvoce::loadFactoryBank()
+{
+    // The bank is the same for every instance: the first reads it, the others copy the programs
+    // it read, and each then takes the program in force as reading the bank would.
+    struct Programs {
+        ProgramSlot slots[kProgramCount];
+    };
+    static const Programs factory = [this] {
+        readFactoryBank();
+        Programs read;
+        std::copy(programs, programs + kProgramCount, read.slots);
+        return read;
+    }();
+    std::copy(factory.slots, factory.slots + kProgramCount, programs);
+    for (int i = 0; i < kParamCount; ++i)
+        setParameter(i, programs[curProgram].values[i]);
+}
+
+void MyZumvoce::readFactoryBank()
 {
     // The bank is found through this library's own module, whatever its file is called.
     std::size_t size = 0;
