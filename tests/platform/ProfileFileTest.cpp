@@ -39,4 +39,17 @@ TEST(ProfileFileTest, ReadsAfterEachEditSeeTheEditedText)
     EXPECT_EQ(file.text(), "top=4\n[a]\nx=7\ny=2\nw=5\n[B]\nx=12345678\n[a]\nz=9\n[c]\nv=0x10\n");
 }
 
+// A NUL byte ends a value where it is, blanks before it included; the same value written reads
+// without them, so the write is a change. (Found by the INI fuzz target.)
+TEST(ProfileFileTest, AValueEndedByANulIsReplacedByTheSameTextWritten)
+{
+    ProfileFile file(std::string("[s]\nk=\"12\"\t\0x\n", 14));
+    EXPECT_EQ(file.getInt("s", "k", -1), 0) << "the quote does not close the value";
+    EXPECT_EQ(file.setString("s", "k", "\"12\"\t"), ProfileFile::Edit::Changed);
+    EXPECT_EQ(file.text(), "[s]\nk=\"12\"\t\n");
+    EXPECT_EQ(file.getInt("s", "k", -1), 12);
+    EXPECT_EQ(file.setString("s", "k", "\"12\"\t"), ProfileFile::Edit::Unchanged);
+    EXPECT_EQ(file.setString("s", "k", "\"12\""), ProfileFile::Edit::Unchanged) << "reads the same";
+}
+
 } // namespace

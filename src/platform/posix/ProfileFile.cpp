@@ -315,7 +315,12 @@ ProfileFile::Edit ProfileFile::setString(const char* section, const char* key, c
     if (location.key != nullptr) {
         const Parsed& found = location.key->parsed;
         const Line& line = location.key->line;
-        if (found.hasValue && found.value == newValue)
+        // The value as it reads once written: the line's end loses its blanks. The value read now
+        // may still have some, before a NUL byte that ended it.
+        std::string reads = newValue;
+        while (!reads.empty() && isBlank(static_cast<unsigned char>(reads.back())))
+            reads.pop_back();
+        if (found.hasValue && found.value == reads)
             return Edit::Unchanged;
         indexValid = false; // the text is read again when next asked
         if (found.hasValue)
