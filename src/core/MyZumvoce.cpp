@@ -6,31 +6,46 @@
 #include "Platform.h"
 #include "PluginInfo.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
 constexpr std::size_t kBankHeaderSize = 160;
 
+// Each byte's value as a hexadecimal digit, -1 for none: read from a table, since a chunk has
+// hundreds of digits and each is looked at once.
+struct HexDigits {
+    signed char of[256];
+};
+
+constexpr HexDigits makeHexDigits()
+{
+    HexDigits digits{};
+    for (int c = 0; c < 256; ++c)
+        digits.of[c] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                       : -1);
+    return digits;
+}
+
+constexpr HexDigits kHexDigits = makeHexDigits();
+
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return kHexDigits.of[static_cast<unsigned char>(c)];
 }
 
 // Reads at most maxDigits hexadecimal digits from text[0..length); false when there is none.
 bool readHex(const char* text, std::size_t length, int maxDigits, unsigned* result)
 {
     unsigned value = 0;
-    int digits = 0;
-    for (; digits < maxDigits && static_cast<std::size_t>(digits) < length; ++digits) {
+    const std::size_t limit =
+        length < static_cast<std::size_t>(maxDigits) ? length : static_cast<std::size_t>(maxDigits);
+    std::size_t digits = 0;
+    for (; digits < limit; ++digits) {
         int d = hexDigit(text[digits]);
         if (d < 0)
             break;
@@ -53,6 +68,48 @@ unsigned bitsOfFloat(float value)
     std::memcpy(&bits, &value, sizeof(bits));
     return bits;
 }
+
+// The chunk's entries, each ended by a NUL, written one after the other into a buffer; a full
+// buffer keeps what fits of an entry and its NUL at the last byte, and nothing after that.
+class ChunkWriter {
+public:
+    ChunkWriter(char* buffer, std::size_t size, std::size_t used) : buffer(buffer), size(size), at(used), used(used) {}
+
+    void text(const char* text) { append(text, std::strlen(text)); }
+
+    // value in lower-case hexadecimal, digits long with leading zeros
+    template <int digits>
+    void hex(unsigned value)
+    {
+        char text[digits];
+        for (int i = digits - 1; i >= 0; --i, value >>= 4)
+            text[i] = "0123456789abcdef"[value & 15u];
+        append(text, digits);
+    }
+
+    void endEntry()
+    {
+        if (used < size)
+            buffer[at < size ? at : size - 1] = 0;
+        used = at + 1 < size ? at + 1 : size;
+        at = used;
+    }
+
+private:
+    void append(const char* text, std::size_t length)
+    {
+        if (used < size && at + 1 < size) {
+            std::size_t room = size - 1 - at;
+            std::memcpy(buffer + at, text, length < room ? length : room);
+        }
+        at += length;
+    }
+
+    char* buffer;
+    std::size_t size;
+    std::size_t at;   // where the entry's next character goes (past the end when it does not fit)
+    std::size_t used; // where the entry begins
+};
 
 std::uint32_t bigEndian32(const unsigned char* p)
 {
@@ -100,6 +157,24 @@ MyZumvoce::~MyZumvoce()
 
 void MyZumvoce::loadFactoryBank()
 {
+    // The bank is the same for every instance: the first reads it, the others copy the programs
+    // it read, and each then takes the program in force as reading the bank would.
+    struct Programs {
+        ProgramSlot slots[kProgramCount];
+    };
+    static const Programs factory = [this] {
+        readFactoryBank();
+        Programs read;
+        std::copy(programs, programs + kProgramCount, read.slots);
+        return read;
+    }();
+    std::copy(factory.slots, factory.slots + kProgramCount, programs);
+    for (int i = 0; i < kParamCount; ++i)
+        setParameter(i, programs[curProgram].values[i]);
+}
+
+void MyZumvoce::readFactoryBank()
+{
     // The bank is found through this library's own module, whatever its file is called.
     std::size_t size = 0;
     const unsigned char* bank = platform::findResource("FXB", info::kFactoryBankId, &size);
@@ -116,26 +191,27 @@ VstInt32 MyZumvoce::getChunk(void** data, bool isPreset)
     std::memset(chunk, 0, sizeof(chunk));
     // The identifier's bytes as a little-endian integer.
     std::memcpy(chunk, info::kChunkMagic, 4);
-    std::size_t used = 4;
-    auto append = [this, &used](const char* format, auto... args) {
-        if (used >= sizeof(chunk))
-            return;
-        int written = std::snprintf(chunk + used, sizeof(chunk) - used, format, args...);
-        if (written < 0)
-            return;
-        // Each entry keeps its NUL; a full buffer keeps what fits.
-        used += static_cast<std::size_t>(written) + 1;
-        if (used > sizeof(chunk))
-            used = sizeof(chunk);
-    };
+    ChunkWriter writer(chunk, sizeof(chunk), 4);
     if (isPreset) {
-        for (int i = 0; i < kParamCount; ++i)
-            append("%s=%08x", records[i].name, bitsOfFloat(programs[curProgram].values[i]));
+        for (int i = 0; i < kParamCount; ++i) {
+            writer.text(records[i].name);
+            writer.text("=");
+            writer.hex<8>(bitsOfFloat(programs[curProgram].values[i]));
+            writer.endEntry();
+        }
     } else {
         for (int p = 0; p < kProgramCount; ++p) {
-            append("%02x_Name_=%s", p, programs[p].name);
-            for (int i = 0; i < kParamCount; ++i)
-                append("%02x%s=%08x", p, records[i].name, bitsOfFloat(programs[p].values[i]));
+            writer.hex<2>(static_cast<unsigned>(p));
+            writer.text("_Name_=");
+            writer.text(programs[p].name);
+            writer.endEntry();
+            for (int i = 0; i < kParamCount; ++i) {
+                writer.hex<2>(static_cast<unsigned>(p));
+                writer.text(records[i].name);
+                writer.text("=");
+                writer.hex<8>(bitsOfFloat(programs[p].values[i]));
+                writer.endEntry();
+            }
         }
     }
     *data = chunk;
@@ -151,9 +227,9 @@ VstInt32 MyZumvoce::setChunk(void* data, VstInt32 byteSize, bool isPreset)
     while (pos < length && text[pos] != 0) {
         const char* entry = text + pos;
         std::size_t limit = length - pos;
-        std::size_t entryLength = 0;
-        while (entryLength < limit && entry[entryLength] != 0)
-            ++entryLength;
+        const void* end = std::memchr(entry, 0, limit);
+        std::size_t entryLength =
+            end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - entry) : limit;
         pos += entryLength + 1;
 
         const char* equals = static_cast<const char*>(std::memchr(entry, '=', entryLength));

@@ -24,6 +24,7 @@ public:
 
 private:
     void loadFactoryBank();
+    void readFactoryBank(); // from the resource, through setChunk
 
     std::unique_ptr<MoZumvoce> module;
 

@@ -12,14 +12,27 @@
 
 namespace {
 
+// Every byte with ASCII letters in lower case: a table, since a chunk's keys are compared with
+// every parameter's name.
+struct LowerCase {
+    unsigned char of[256];
+};
+
+constexpr LowerCase makeLowerCase()
+{
+    LowerCase lower{};
+    for (int c = 0; c < 256; ++c)
+        lower.of[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower;
+}
+
+constexpr LowerCase kLowerCase = makeLowerCase();
+
 bool sameTextIgnoringCase(const char* a, const char* b)
 {
     for (;; ++a, ++b) {
-        unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-        if (ca >= 'A' && ca <= 'Z')
-            ca = static_cast<unsigned char>(ca - 'A' + 'a');
-        if (cb >= 'A' && cb <= 'Z')
-            cb = static_cast<unsigned char>(cb - 'A' + 'a');
+        unsigned char ca = kLowerCase.of[static_cast<unsigned char>(*a)];
+        unsigned char cb = kLowerCase.of[static_cast<unsigned char>(*b)];
         if (ca != cb)
             return false;
         if (ca == 0)

@@ -167,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int kDefault = -12345;
     auto readAll = [&]() {
         std::vector<int> values;
+        values.reserve(names.sections.size() * names.keys.size());
         for (const std::string& s : names.sections)
             for (const std::string& k : names.keys)
                 values.push_back(file.getInt(s.c_str(), k.c_str(), kDefault));
@@ -222,10 +223,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
 
         std::vector<int> after = readAll();
+        // Which names are the ones written, each compared once.
+        std::vector<bool> sameKey(names.keys.size());
+        for (std::size_t j = 0; j < names.keys.size(); ++j)
+            sameKey[j] = sameName(names.keys[j], k);
         std::size_t at = 0;
         for (const std::string& s2 : names.sections) {
-            for (const std::string& k2 : names.keys) {
-                bool same = sameName(s2, s) && sameName(k2, k);
+            const bool sameSection = sameName(s2, s);
+            for (std::size_t j = 0; j < names.keys.size(); ++j) {
+                const std::string& k2 = names.keys[j];
+                bool same = sameSection && sameKey[j];
                 ZV_FUZZ_CHECK(same || after[at] == before[at], "writing [%s] %s=%s changed [%s] %s from %d to %d",
                               s.c_str(), k.c_str(), v.c_str(), s2.c_str(), k2.c_str(), before[at], after[at]);
                 ++at;

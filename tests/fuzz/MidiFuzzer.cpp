@@ -1,8 +1,8 @@
 // The MIDI path with any events: rounds of a batch (a few events, more than the queue's 600, or a
 // count below the pointers' number; any type, size, time and data bytes) through processEvents,
-// then a block of 1..4096 frames through processReplacing. A block of finite input gives finite
-// output within +-1.0 (once a window's length has passed since a non-finite sample), and the
-// controllers leave every parameter within 0..1.
+// then a block of 1..2048 frames (one detector window) through processReplacing. A block of
+// finite input gives finite output within +-1.0 (once a window's length has passed since a
+// non-finite sample), and the controllers leave every parameter within 0..1.
 #include "FuzzBlock.h"
 #include "FuzzEventBatch.h"
 #include "FuzzPlugin.h"
@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         batch.trace();
         p.dispatch(effProcessEvents, 0, 0, batch.events());
 
-        int frames = 1 + static_cast<int>(in.u16() % 4096);
+        // Up to one detector window: the engine runs any block as sub-blocks of 2 ms, so a longer
+        // block only does what the next rounds do, at a higher cost per input.
+        int frames = 1 + static_cast<int>(in.u16() % kWindow);
         block.fill(in, frames);
         block.render(p.effect, frames, false);
         block.trace("processReplacing");

@@ -9,15 +9,34 @@ namespace {
 // Characters GetPrivateProfileInt sees of a value: it reads into a 30-character buffer.
 const std::size_t kValueChars = 29;
 
-bool isBlank(unsigned char c)
+// What each byte is, from a table: every byte of a text is looked at this way when it is read.
+enum : unsigned char { kBlank = 1, kNameBlank = 2 };
+
+struct ByteKinds {
+    unsigned char of[256];
+};
+
+constexpr ByteKinds makeByteKinds()
 {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1a;
+    ByteKinds kinds{};
+    for (unsigned char c : {' ', '\t', '\v', '\f', '\x1a'})
+        kinds.of[c] = kBlank | kNameBlank;
+    // The caller's names also lose line breaks at their ends.
+    kinds.of[static_cast<unsigned char>('\n')] = kNameBlank;
+    kinds.of[static_cast<unsigned char>('\r')] = kNameBlank;
+    return kinds;
 }
 
-// The caller's names also lose line breaks at their ends.
+constexpr ByteKinds kByteKinds = makeByteKinds();
+
+bool isBlank(unsigned char c)
+{
+    return (kByteKinds.of[c] & kBlank) != 0;
+}
+
 bool isNameBlank(unsigned char c)
 {
-    return isBlank(c) || c == '\n' || c == '\r';
+    return (kByteKinds.of[c] & kNameBlank) != 0;
 }
 
 std::string trimmedName(const char* name)
@@ -39,19 +58,28 @@ std::string cutAtNul(const std::string& text, std::size_t begin, std::size_t end
     return text.substr(begin, end - begin);
 }
 
-char asciiLower(char c)
+// ASCII letters in lower case, other bytes as they are: a table, since names are looked up
+// byte by byte for every key read.
+struct LowerCase {
+    char of[256];
+};
+
+constexpr LowerCase makeLowerCase()
 {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    LowerCase lower{};
+    for (int c = 0; c < 256; ++c)
+        lower.of[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower;
 }
 
-bool sameName(const std::string& a, const std::string& b)
+constexpr LowerCase kLowerCase = makeLowerCase();
+
+// Names compare as their lower-case forms.
+std::string lowerCase(std::string name)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    return true;
+    for (char& c : name)
+        c = kLowerCase.of[static_cast<unsigned char>(c)];
+    return name;
 }
 
 // The part of a value that GetPrivateProfileInt converts: matching quotes come off, and the
@@ -194,36 +222,61 @@ ProfileFile::Parsed ProfileFile::parse(const Line& line) const
     return parsed;
 }
 
-ProfileFile::Location ProfileFile::locate(const std::string& section, const std::string& key) const
+const ProfileFile::Index& ProfileFile::indexed() const
 {
-    Location location;
-    // The lines before the first header are the section "".
-    bool inside = section.empty();
-    location.sectionFound = inside;
+    if (indexValid)
+        return index;
+    index.sections.assign(1, Section());
+    index.byName.clear();
+    // The section the lines go to; none after a header whose name came before (or is "").
+    const std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t current = 0;
     for (std::size_t at = bomSize(); at < content.size();) {
         Line line = lineAt(at);
         at = line.next;
         Parsed parsed = parse(line);
+        if (parsed.kind == Parsed::Blank)
+            continue;
         if (parsed.kind == Parsed::Header) {
-            if (inside)
-                break; // only the first section of the name counts
-            if (!location.sectionFound && sameName(parsed.name, section)) {
-                inside = location.sectionFound = true;
-                location.hasLast = true;
-                location.last = line;
-            }
+            current = none;
+            std::string name = lowerCase(parsed.name);
+            if (name.empty() || index.byName.count(name) != 0)
+                continue; // only the first section of a name counts; "[]" is never reached
+            current = index.sections.size();
+            index.byName.emplace(name, current);
+            index.sections.emplace_back();
+            index.sections[current].hasLast = true;
+            index.sections[current].last = line;
             continue;
         }
-        if (!inside || parsed.kind == Parsed::Blank)
+        if (current == none)
             continue;
-        location.hasLast = true;
-        location.last = line;
-        if (!location.keyFound && sameName(parsed.name, key)) {
-            location.keyFound = true;
-            location.keyLine = line;
-            location.key = std::move(parsed);
-        }
+        Section& section = index.sections[current];
+        section.hasLast = true;
+        section.last = line;
+        std::string name = lowerCase(parsed.name);
+        if (section.keys.count(name) == 0) // the first key of a name counts
+            section.keys.emplace(std::move(name), KeyLine{line, std::move(parsed)});
     }
+    indexValid = true;
+    return index;
+}
+
+ProfileFile::Location ProfileFile::locate(const std::string& section, const std::string& key) const
+{
+    Location location;
+    const Index& all = indexed();
+    std::size_t number = 0; // the lines before the first header are the section ""
+    if (!section.empty()) {
+        auto named = all.byName.find(section);
+        if (named == all.byName.end())
+            return location;
+        number = named->second;
+    }
+    location.section = &all.sections[number];
+    auto found = location.section->keys.find(key);
+    if (found != location.section->keys.end())
+        location.key = &found->second;
     return location;
 }
 
@@ -237,10 +290,10 @@ std::string ProfileFile::lineEnding() const
 
 int ProfileFile::getInt(const char* section, const char* key, int defaultValue) const
 {
-    Location location = locate(trimmedName(section), trimmedName(key));
-    if (!location.keyFound || !location.key.hasValue)
+    Location location = locate(lowerCase(trimmedName(section)), lowerCase(trimmedName(key)));
+    if (location.key == nullptr || !location.key->parsed.hasValue)
         return defaultValue;
-    std::string shown = shownValue(location.key.value);
+    std::string shown = shownValue(location.key->parsed.value);
     if (shown.empty())
         return defaultValue;
     return toInteger(shown);
@@ -257,30 +310,39 @@ ProfileFile::Edit ProfileFile::setString(const char* section, const char* key, c
         ++value;
     std::string newValue = value;
 
-    Location location = locate(sectionName, keyName);
+    Location location = locate(lowerCase(sectionName), lowerCase(keyName));
     std::string eol = lineEnding();
-    if (location.keyFound) {
-        const Parsed& found = location.key;
-        if (found.hasValue && found.value == newValue)
+    if (location.key != nullptr) {
+        const Parsed& found = location.key->parsed;
+        const Line& line = location.key->line;
+        // The value as it reads once written: the line's end loses its blanks. The value read now
+        // may still have some, before a NUL byte that ended it.
+        std::string reads = newValue;
+        while (!reads.empty() && isBlank(static_cast<unsigned char>(reads.back())))
+            reads.pop_back();
+        if (found.hasValue && found.value == reads)
             return Edit::Unchanged;
+        indexValid = false; // the text is read again when next asked
         if (found.hasValue)
-            content.replace(found.valueBegin, location.keyLine.end - found.valueBegin, newValue);
+            content.replace(found.valueBegin, line.end - found.valueBegin, newValue);
         else
-            content.replace(found.nameEnd, location.keyLine.end - found.nameEnd, "=" + newValue);
+            content.replace(found.nameEnd, line.end - found.nameEnd, "=" + newValue);
         return Edit::Changed;
     }
     std::string keyLine = keyName + "=" + newValue + eol;
-    if (location.sectionFound) {
-        if (!location.hasLast) {
+    indexValid = false;
+    if (location.section != nullptr) {
+        const Section& found = *location.section;
+        if (!found.hasLast) {
             // An empty section "" at the top. There a key whose first bytes are those of the
             // byte-order mark would turn into the mark: a blank line keeps it a key.
             std::size_t at = bomSize();
             bool looksLikeMark = at == 0 && keyName.compare(0, 3, "\xEF\xBB\xBF") == 0;
             content.insert(at, looksLikeMark ? eol + keyLine : keyLine);
-        } else if (location.last.next == location.last.end) {
-            content.insert(location.last.end, eol + keyLine); // the text's last line had no ending
+        } else if (found.last.next == found.last.end) {
+            content.insert(found.last.end, eol + keyLine); // the text's last line had no ending
         } else {
-            content.insert(location.last.next, keyLine);
+            content.insert(found.last.next, keyLine);
         }
         return Edit::Changed;
     }

@@ -26,10 +26,16 @@
 //   line (LF when it has none); a last line without an ending gets one before anything is added.
 // - A section, key or value with a line break is refused, and so is a key with '=' or starting
 //   with '[', since each would read back as other lines or another key.
+//
+// The text is read into an index of its sections and keys once, and kept so until an edit
+// changes the text: reading many keys costs one pass over the text, not one each. (So one
+// ProfileFile is for one thread at a time.)
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class ProfileFile {
 public:
@@ -60,20 +66,34 @@ private:
         std::size_t valueBegin = 0; // the value's first byte after its blanks (Key lines with '=')
         std::string value;
     };
-    struct Location {
-        bool sectionFound = false;
-        bool keyFound = false;
-        Line keyLine = {0, 0, 0};
-        Parsed key;
+    struct KeyLine {
+        Line line;
+        Parsed parsed;
+    };
+    // The sections that count (the first of each name, and "" before the first header), each
+    // with the first line of each key, by their names in lower case.
+    struct Section {
         bool hasLast = false;  // the section has a header or a non-blank line
         Line last = {0, 0, 0}; // the last of those
+        std::unordered_map<std::string, KeyLine> keys;
+    };
+    struct Index {
+        std::vector<Section> sections; // sections[0] is ""
+        std::unordered_map<std::string, std::size_t> byName;
+    };
+    struct Location {
+        const Section* section = nullptr; // null when the section is missing
+        const KeyLine* key = nullptr;     // null when the key is missing
     };
 
     std::size_t bomSize() const;
     Line lineAt(std::size_t begin) const;
     Parsed parse(const Line& line) const;
-    Location locate(const std::string& section, const std::string& key) const;
+    const Index& indexed() const;
+    Location locate(const std::string& section, const std::string& key) const; // names in lower case
     std::string lineEnding() const;
 
     std::string content;
+    mutable Index index; // of content, while indexValid
+    mutable bool indexValid = false;
 };
