@@ -8,20 +8,15 @@
 // loud analysis on, so one input still takes a voice from silence to a steady tone and on; longer
 // runs of audio only repeated those states, and took most of an input's time. Most blocks are
 // short, as hosts send them, so that a script interleaves many of them with its other requests.
-// Each input finds the instance as a new one (Instances, below).
+// Each input finds the instance as a new one (FuzzKeptInstance.h).
 #include "FuzzBlock.h"
 #include "FuzzEventBatch.h"
-#include "FuzzFreshState.h"
+#include "FuzzKeptInstance.h"
 #include "FuzzPlugin.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace {
 
@@ -422,14 +417,7 @@ private:
     }
 
     // FNV-1a over the bytes.
-    void note(const void* data, std::size_t size)
-    {
-        if (digest == nullptr)
-            return;
-        const unsigned char* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i)
-            *digest = (*digest ^ bytes[i]) * 0x100000001b3ull;
-    }
+    void note(const void* data, std::size_t size) { FuzzKeptInstance::note(digest, data, size); }
 
     FuzzInput& in;
     FuzzPlugin& p;
@@ -446,71 +434,12 @@ private:
     int opens = 0;
 };
 
-// The instance the inputs run on: one instance, put back into its state when new before each
-// input (FuzzFreshState.h), rather than a new one each time. With ZV_FUZZ_FRESH_INSTANCE set in
-// the environment every input gets a new instance instead.
-class Instances {
-public:
-    Instances() : keptState(kept), freshEach(std::getenv("ZV_FUZZ_FRESH_INSTANCE") != nullptr)
-    {
-#if defined(__SSE__)
-        // The audio path sets the thread's flush-to-zero mode and leaves it so; every input
-        // starts from the mode the process started with, as a new host thread would.
-        startCsr = _mm_getcsr();
-#endif
-    }
-
-    void run(FuzzInput input)
-    {
-#if defined(__SSE__)
-        _mm_setcsr(startCsr);
-#endif
-        if (freshEach) {
-            FuzzPlugin fresh;
-            Session(input, fresh, nullptr).run();
-            return;
-        }
-        // The first input finds the kept instance new. Every kVerifyEvery-th after it runs on a
-        // new instance first, and then on the kept one, which must answer exactly alike.
-        const bool verify = count > 0 && count % kVerifyEvery == 0;
-        ++count;
-        std::uint64_t freshDigest = kDigestStart, keptDigest = kDigestStart;
-        if (verify) {
-            FuzzPlugin fresh;
-            FuzzInput copy = input;
-            Session(copy, fresh, &freshDigest).run();
-#if defined(__SSE__)
-            _mm_setcsr(startCsr);
-#endif
-        }
-        Session(input, kept, verify ? &keptDigest : nullptr).run();
-        ZV_FUZZ_CHECK(!verify || keptDigest == freshDigest,
-                      "the kept instance, put back into its state when new, answered otherwise than a new instance "
-                      "(digests %016llx and %016llx); ZV_FUZZ_FRESH_INSTANCE=1 gives every input a new instance",
-                      static_cast<unsigned long long>(keptDigest), static_cast<unsigned long long>(freshDigest));
-        // At once rather than before the next input: what the session made (the editor's frame,
-        // say) is given back within the input, as libFuzzer's leak detection expects.
-        keptState.restore(kept);
-    }
-
-private:
-    static constexpr long kVerifyEvery = 32;
-    static constexpr std::uint64_t kDigestStart = 0xcbf29ce484222325ull;
-
-    FuzzPlugin kept;
-    FuzzFreshState keptState;
-    const bool freshEach;
-    long count = 0;
-#if defined(__SSE__)
-    unsigned startCsr = 0;
-#endif
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Instances instances;
-    instances.run(FuzzInput(data, size));
+    static FuzzKeptInstance instance;
+    instance.run(FuzzInput(data, size),
+                 [](FuzzInput& in, FuzzPlugin& p, std::uint64_t* digest) { Session(in, p, digest).run(); });
     return 0;
 }

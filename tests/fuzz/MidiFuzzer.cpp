@@ -2,20 +2,19 @@
 // count below the pointers' number; any type, size, time and data bytes) through processEvents,
 // then a block of 1..2048 frames (one detector window) through processReplacing. A block of
 // finite input gives finite output within +-1.0 (once a window's length has passed since a
-// non-finite sample), and the controllers leave every parameter within 0..1.
+// non-finite sample), and the controllers leave every parameter within 0..1. Each input finds
+// the instance as a new one (FuzzKeptInstance.h).
 #include "FuzzBlock.h"
 #include "FuzzEventBatch.h"
+#include "FuzzKeptInstance.h"
 #include "FuzzPlugin.h"
 
 namespace {
 constexpr int kRounds = 8;
 constexpr std::size_t kWindow = 2048; // the detector's window at 44.1 kHz
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+void session(FuzzInput& in, FuzzPlugin& p, std::uint64_t* digest)
 {
-    FuzzInput in(data, size);
-    FuzzPlugin p;
     FuzzBlock block;
     FuzzEventBatch batch;
     std::size_t finiteRun = kWindow;
@@ -47,7 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         block.render(p.effect, frames, false);
         block.trace("processReplacing");
         block.checkAfterFiniteRun(&finiteRun, kWindow, "a block of finite input");
+        block.noteOutput(
+            [digest](const void* bytes, std::size_t size) { FuzzKeptInstance::note(digest, bytes, size); });
         p.checkParameters("MIDI events");
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static FuzzKeptInstance instance;
+    instance.run(FuzzInput(data, size), session);
     return 0;
 }
