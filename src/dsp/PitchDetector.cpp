@@ -26,6 +26,17 @@ float defaultThreshold()
 // has checked this processor and its operating system); decided once, when the module loads.
 const bool magnitudesWithAvx = pitchMagnitudesAvxBuiltIn() && realFftAvxKernel() != nullptr;
 
+// frame[k] = |X[k]| for from <= k < n/2, one bin at a time, in double, stored as float.
+void magnitudesFrom(float* frame, int n, int from)
+{
+    const int half = n / 2;
+    for (int k = from; k < half; ++k) {
+        const double re = frame[k];
+        const double im = frame[n - k];
+        frame[k] = static_cast<float>(std::sqrt(re * re + im * im));
+    }
+}
+
 } // namespace
 
 PitchDetector::PitchDetector()
@@ -207,18 +218,13 @@ bool PitchDetector::isLoud(const float* x, int n, float threshold)
 
 void PitchDetector::magnitudesPlain(float* frame, int n)
 {
-    const int half = n / 2;
-    for (int k = 1; k < half; ++k) {
-        const double re = frame[k];
-        const double im = frame[n - k];
-        frame[k] = static_cast<float>(std::sqrt(re * re + im * im));
-    }
+    magnitudesFrom(frame, n, 1);
 }
 
 void PitchDetector::magnitudes(float* frame, int n)
 {
     if (magnitudesWithAvx) {
-        pitchMagnitudesAvx(frame, n);
+        magnitudesFrom(frame, n, pitchMagnitudesAvx(frame, n));
         return;
     }
     const int half = n / 2;
@@ -238,11 +244,7 @@ void PitchDetector::magnitudes(float* frame, int n)
         const __m128d hi = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(reHi, reHi), _mm_mul_pd(imHi, imHi)));
         _mm_storeu_ps(frame + k, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
     }
-    for (; k < half; ++k) {
-        const double re = frame[k];
-        const double im = frame[n - k];
-        frame[k] = static_cast<float>(std::sqrt(re * re + im * im));
-    }
+    magnitudesFrom(frame, n, k);
 }
 
 int PitchDetector::strongestLagPlain(const float* lags, int begin, int end)

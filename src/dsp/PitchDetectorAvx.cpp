@@ -3,8 +3,6 @@
 
 #if defined(__AVX__)
 
-#include <cmath>
-
 #include <immintrin.h>
 
 bool pitchMagnitudesAvxBuiltIn()
@@ -12,7 +10,7 @@ bool pitchMagnitudesAvxBuiltIn()
     return true;
 }
 
-void pitchMagnitudesAvx(float* frame, int n)
+int pitchMagnitudesAvx(float* frame, int n)
 {
     const int half = n / 2;
     int k = 1;
@@ -27,11 +25,7 @@ void pitchMagnitudesAvx(float* frame, int n)
         _mm_storeu_ps(frame + k,
                       _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(r, r), _mm256_mul_pd(i, i)))));
     }
-    for (; k < half; ++k) {
-        const double re = frame[k];
-        const double im = frame[n - k];
-        frame[k] = static_cast<float>(std::sqrt(re * re + im * im));
-    }
+    return k;
 }
 
 #else
@@ -41,9 +35,10 @@ bool pitchMagnitudesAvxBuiltIn()
     return false;
 }
 
-void pitchMagnitudesAvx(float* frame, int n)
+int pitchMagnitudesAvx(float* frame, int n)
 {
     (void)frame, (void)n;
+    return 1;
 }
 
 #endif

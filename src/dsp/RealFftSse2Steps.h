@@ -133,8 +133,9 @@ inline void tileInverse(const float* src, int quarter, __m128 out[4])
 }
 
 // The tiles as realFftBuildTileList lists them: those that stay in place, then the pairs that
-// trade places.
-inline void reverseFirstLevels(int n, const int* tiles, float* data)
+// trade places; Tile is tileForward or tileInverse.
+template <void (*Tile)(const float*, int, __m128*)>
+inline void tilesInPlace(int n, const int* tiles, float* data)
 {
     const int quarter = n / 4;
     const int selfCount = tiles[0];
@@ -144,40 +145,27 @@ inline void reverseFirstLevels(int n, const int* tiles, float* data)
     __m128 a[4];
     __m128 b[4];
     for (int t = 0; t < selfCount; ++t) {
-        tileForward(data + self[t] * 4, quarter, a);
+        Tile(data + self[t] * 4, quarter, a);
         storeRows(data + self[t] * 4, quarter, a);
     }
     for (int p = 0; p < pairCount; ++p) {
         const int mid = pairs[2 * p];
         const int other = pairs[2 * p + 1];
-        tileForward(data + mid * 4, quarter, a);
-        tileForward(data + other * 4, quarter, b);
+        Tile(data + mid * 4, quarter, a);
+        Tile(data + other * 4, quarter, b);
         storeRows(data + mid * 4, quarter, b);
         storeRows(data + other * 4, quarter, a);
     }
 }
 
+inline void reverseFirstLevels(int n, const int* tiles, float* data)
+{
+    tilesInPlace<tileForward>(n, tiles, data);
+}
+
 inline void lastLevelsReverse(int n, const int* tiles, float* data)
 {
-    const int quarter = n / 4;
-    const int selfCount = tiles[0];
-    const int pairCount = tiles[1];
-    const int* self = tiles + 2;
-    const int* pairs = self + selfCount;
-    __m128 a[4];
-    __m128 b[4];
-    for (int t = 0; t < selfCount; ++t) {
-        tileInverse(data + self[t] * 4, quarter, a);
-        storeRows(data + self[t] * 4, quarter, a);
-    }
-    for (int p = 0; p < pairCount; ++p) {
-        const int mid = pairs[2 * p];
-        const int other = pairs[2 * p + 1];
-        tileInverse(data + other * 4, quarter, a);
-        tileInverse(data + mid * 4, quarter, b);
-        storeRows(data + other * 4, quarter, b);
-        storeRows(data + mid * 4, quarter, a);
-    }
+    tilesInPlace<tileInverse>(n, tiles, data);
 }
 
 // The forward radix-4 butterfly: two decimation-in-time levels (half spans m and 2m) on the
@@ -220,9 +208,11 @@ inline void inverseButterfly4(float* r, float* i, int m, __m128 cw1, __m128 sw1,
     store(r + 3 * m, i + 3 * m, mulUp(cw2, sw2, sub(c2, c3)));
 }
 
-// One radix-4 pass; tw holds its four twiddle rows of m values. The first pass (m = 4) has one
-// set of twiddles for every group: it runs as one loop with them in registers.
-inline void forwardPass4(float* re, float* im, int N, int m, const float* tw)
+// One radix-4 pass of Butterfly (forwardButterfly4 or inverseButterfly4); tw holds its four
+// twiddle rows of m values. The first pass (m = 4) has one set of twiddles for every group: it
+// runs as one loop with them in registers.
+template <void (*Butterfly)(float*, float*, int, __m128, __m128, __m128, __m128)>
+inline void pass4(float* re, float* im, int N, int m, const float* tw)
 {
     if (m == 4) {
         const __m128 cw1 = _mm_loadu_ps(tw);
@@ -230,36 +220,26 @@ inline void forwardPass4(float* re, float* im, int N, int m, const float* tw)
         const __m128 cw2 = _mm_loadu_ps(tw + 8);
         const __m128 sw2 = _mm_loadu_ps(tw + 12);
         for (int g = 0; g < N; g += 16) {
-            forwardButterfly4(re + g, im + g, 4, cw1, sw1, cw2, sw2);
+            Butterfly(re + g, im + g, 4, cw1, sw1, cw2, sw2);
         }
         return;
     }
     for (int g = 0; g < N; g += 4 * m) {
         for (int j = 0; j < m; j += 4) {
-            forwardButterfly4(re + g + j, im + g + j, m, _mm_loadu_ps(tw + j), _mm_loadu_ps(tw + m + j),
-                              _mm_loadu_ps(tw + 2 * m + j), _mm_loadu_ps(tw + 3 * m + j));
+            Butterfly(re + g + j, im + g + j, m, _mm_loadu_ps(tw + j), _mm_loadu_ps(tw + m + j),
+                      _mm_loadu_ps(tw + 2 * m + j), _mm_loadu_ps(tw + 3 * m + j));
         }
     }
 }
 
+inline void forwardPass4(float* re, float* im, int N, int m, const float* tw)
+{
+    pass4<forwardButterfly4>(re, im, N, m, tw);
+}
+
 inline void inversePass4(float* re, float* im, int N, int m, const float* tw)
 {
-    if (m == 4) {
-        const __m128 cw1 = _mm_loadu_ps(tw);
-        const __m128 sw1 = _mm_loadu_ps(tw + 4);
-        const __m128 cw2 = _mm_loadu_ps(tw + 8);
-        const __m128 sw2 = _mm_loadu_ps(tw + 12);
-        for (int g = 0; g < N; g += 16) {
-            inverseButterfly4(re + g, im + g, 4, cw1, sw1, cw2, sw2);
-        }
-        return;
-    }
-    for (int g = 0; g < N; g += 4 * m) {
-        for (int j = 0; j < m; j += 4) {
-            inverseButterfly4(re + g + j, im + g + j, m, _mm_loadu_ps(tw + j), _mm_loadu_ps(tw + m + j),
-                              _mm_loadu_ps(tw + 2 * m + j), _mm_loadu_ps(tw + 3 * m + j));
-        }
-    }
+    pass4<inverseButterfly4>(re, im, N, m, tw);
 }
 
 // One bin pair of the post-pass below, one value at a time.
