@@ -41,7 +41,7 @@ void RealFft::init(int newSize)
         return;
     }
     try {
-        bitRev = new int[newSize + realFftTileListInts(newSize)];
+        bitRev = new int[newSize + realFftTileListInts(newSize) + realFftQuadListInts(newSize)];
         cosTable = new float[newSize];
         sinTable = new float[newSize + realFftTwiddleFloats(newSize)];
     } catch (...) {
@@ -71,6 +71,7 @@ void RealFft::init(int newSize)
     }
     realFftBuildTwiddles(newSize, cosTable, sinTable, sinTable + newSize);
     realFftBuildTileList(newSize, bitRev, bitRev + newSize);
+    realFftBuildQuadList(newSize, bitRev, bitRev + newSize + realFftTileListInts(newSize));
 }
 
 void RealFft::window(int n, float* data)

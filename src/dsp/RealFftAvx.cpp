@@ -1,8 +1,9 @@
 // The transform eight lanes at a time with AVX. This file alone is compiled for AVX (without
 // FMA, so that every product is rounded as in the four-lane kernel and the two give the same
 // numbers); RealFftKernel.cpp hands it out only after checking the processor. The bit
-// reversal with the first two levels and the first radix-4 pass (four columns) stay four lanes
-// wide; every wider pass, the single level and the post-pass take eight.
+// reversal with the first two levels works on two 4x4 tiles at once (one in each half of a
+// register), the first radix-4 pass (four columns) on two groups at once; every wider pass,
+// the single level and the post-pass take eight columns.
 
 #include "RealFftKernel.h"
 
@@ -57,61 +58,212 @@ inline Cv8 mulUp8(__m256 c, __m256 s, Cv8 a)
             _mm256_add_ps(_mm256_mul_ps(c, a.im), _mm256_mul_ps(s, a.re))};
 }
 
+inline __m256 timesMinusI8(__m256 v)
+{
+    const __m256 sign = _mm256_castsi256_ps(_mm256_setr_epi32(0, static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u), 0,
+                                                              static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u)));
+    return _mm256_xor_ps(_mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), sign);
+}
+
+inline __m256 timesPlusI8(__m256 v)
+{
+    const __m256 sign = _mm256_castsi256_ps(_mm256_setr_epi32(static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u), 0,
+                                                              static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u), 0));
+    return _mm256_xor_ps(_mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), sign);
+}
+
+// _MM_TRANSPOSE4_PS in each half.
+inline void transpose4x2(__m256& r0, __m256& r1, __m256& r2, __m256& r3)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3);
+    const __m256 t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t3 = _mm256_unpackhi_ps(r2, r3);
+    r0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    r1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    r2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    r3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// tileForward and tileInverse of RealFftSse2Steps.h on two neighbouring blocks at once (the
+// tile of block b in the low half, of block b+1 in the high half).
+inline void tilePairForward(const float* src, int quarter, __m256 out[4])
+{
+    const __m256 e0 = _mm256_loadu_ps(src);
+    const __m256 e2 = _mm256_loadu_ps(src + quarter);
+    const __m256 e1 = _mm256_loadu_ps(src + 2 * quarter);
+    const __m256 e3 = _mm256_loadu_ps(src + 3 * quarter);
+    const __m256 y0 = _mm256_add_ps(e0, e1);
+    const __m256 y1 = _mm256_sub_ps(e0, e1);
+    const __m256 y2 = _mm256_add_ps(e2, e3);
+    const __m256 t = timesMinusI8(_mm256_sub_ps(e2, e3));
+    __m256 o0 = _mm256_add_ps(y0, y2);
+    __m256 o1 = _mm256_add_ps(y1, t);
+    __m256 o2 = _mm256_sub_ps(y0, y2);
+    __m256 o3 = _mm256_sub_ps(y1, t);
+    transpose4x2(o0, o1, o2, o3);
+    out[0] = o0;
+    out[1] = o2;
+    out[2] = o1;
+    out[3] = o3;
+}
+
+inline void tilePairInverse(const float* src, int quarter, __m256 out[4])
+{
+    __m256 o0 = _mm256_loadu_ps(src);
+    __m256 o2 = _mm256_loadu_ps(src + quarter);
+    __m256 o1 = _mm256_loadu_ps(src + 2 * quarter);
+    __m256 o3 = _mm256_loadu_ps(src + 3 * quarter);
+    transpose4x2(o0, o1, o2, o3);
+    const __m256 p0 = _mm256_add_ps(o0, o2);
+    const __m256 p2 = _mm256_sub_ps(o0, o2);
+    const __m256 p1 = _mm256_add_ps(o1, o3);
+    const __m256 p3 = timesPlusI8(_mm256_sub_ps(o1, o3));
+    out[0] = _mm256_add_ps(p0, p1);
+    out[2] = _mm256_sub_ps(p0, p1);
+    out[1] = _mm256_add_ps(p2, p3);
+    out[3] = _mm256_sub_ps(p2, p3);
+}
+
+// The rows of one tile pair: the low halves to block low, the high halves to block high.
+inline void storeHalves(float* low, float* high, int quarter, const __m256 rows[4])
+{
+    for (int k = 0; k < 4; ++k) {
+        _mm_storeu_ps(low + k * quarter, _mm256_castps256_ps128(rows[k]));
+        _mm_storeu_ps(high + k * quarter, _mm256_extractf128_ps(rows[k], 1));
+    }
+}
+
+// One quad (RealFftKernel.h): the tile pairs at blocks b and b+h go to blocks rev(b), rev(b)+h
+// and rev(b)+1, rev(b)+h+1.
+template <void (*TilePair)(const float*, int, __m256*)>
+inline void loadQuad(float* data, int quarter, int half, int b, __m256 first[4], __m256 second[4])
+{
+    TilePair(data + b * 4, quarter, first);
+    TilePair(data + (b + half) * 4, quarter, second);
+}
+
+inline void storeQuad(float* data, int quarter, int half, int to, const __m256 first[4], const __m256 second[4])
+{
+    storeHalves(data + to * 4, data + (to + half) * 4, quarter, first);
+    storeHalves(data + (to + 1) * 4, data + (to + half + 1) * 4, quarter, second);
+}
+
+// tilesInPlace of RealFftSse2Steps.h by quads (n >= 64): two tiles per operation. A pair of
+// quads that trade places is read whole before either is written.
+template <void (*TilePair)(const float*, int, __m256*)>
+inline void quadsInPlace(int n, const int* quads, float* data)
+{
+    const int quarter = n / 4;
+    const int half = n / 32;
+    const int selfCount = quads[0];
+    const int pairCount = quads[1];
+    const int* self = quads + 2;
+    const int* pairs = self + selfCount;
+    __m256 a[4], b[4], c[4];
+    for (int t = 0; t < selfCount; ++t) {
+        loadQuad<TilePair>(data, quarter, half, self[t], a, b);
+        storeQuad(data, quarter, half, self[t], a, b);
+    }
+    for (int p = 0; p < pairCount; ++p) {
+        const int q0 = pairs[2 * p];
+        const int q1 = pairs[2 * p + 1];
+        __m256 d[4];
+        loadQuad<TilePair>(data, quarter, half, q0, a, b);
+        TilePair(data + q1 * 4, quarter, c);
+        TilePair(data + (q1 + half) * 4, quarter, d);
+        storeQuad(data, quarter, half, q0, c, d);
+        storeQuad(data, quarter, half, q1, a, b);
+    }
+}
+
+// The radix-4 butterflies of RealFftSse2Steps.h on eight columns, from and to registers.
+inline void forwardButterfly8(Cv8& a0, Cv8& a1, Cv8& a2, Cv8& a3, __m256 cw1, __m256 sw1, __m256 cw2, __m256 sw2)
+{
+    const Cv8 t1 = mulDown8(cw2, sw2, a1);
+    const Cv8 t3 = mulDown8(cw2, sw2, a3);
+    const Cv8 b0 = add8(a0, t1);
+    const Cv8 b1 = sub8(a0, t1);
+    const Cv8 b2 = add8(a2, t3);
+    const Cv8 b3 = sub8(a2, t3);
+    const Cv8 u2 = mulDown8(cw1, sw1, b2);
+    const Cv8 v3 = mulDown8(cw1, sw1, b3); // times -i below
+    a0 = add8(b0, u2);
+    a2 = sub8(b0, u2);
+    a1 = {_mm256_add_ps(b1.re, v3.im), _mm256_sub_ps(b1.im, v3.re)};
+    a3 = {_mm256_sub_ps(b1.re, v3.im), _mm256_add_ps(b1.im, v3.re)};
+}
+
+inline void inverseButterfly8(Cv8& a0, Cv8& a1, Cv8& a2, Cv8& a3, __m256 cw1, __m256 sw1, __m256 cw2, __m256 sw2)
+{
+    const Cv8 c0 = add8(a0, a2);
+    const Cv8 c2 = mulUp8(cw1, sw1, sub8(a0, a2));
+    const Cv8 c1 = add8(a1, a3);
+    const Cv8 w3 = mulUp8(cw1, sw1, sub8(a1, a3));
+    const Cv8 c3 = {_mm256_sub_ps(_mm256_setzero_ps(), w3.im), w3.re}; // times +i
+    a0 = add8(c0, c1);
+    a1 = mulUp8(cw2, sw2, sub8(c0, c1));
+    a2 = add8(c2, c3);
+    a3 = mulUp8(cw2, sw2, sub8(c2, c3));
+}
+
 // forwardPass4 and inversePass4 of RealFftSse2Steps.h, eight columns at a time (m >= 8).
-void forwardPass8(float* re, float* im, int N, int m, const float* tw)
+template <void (*Butterfly)(Cv8&, Cv8&, Cv8&, Cv8&, __m256, __m256, __m256, __m256)>
+void pass8(float* re, float* im, int N, int m, const float* tw)
 {
     for (int g = 0; g < N; g += 4 * m) {
         for (int j = 0; j < m; j += 8) {
-            const __m256 cw1 = _mm256_loadu_ps(tw + j);
-            const __m256 sw1 = _mm256_loadu_ps(tw + m + j);
-            const __m256 cw2 = _mm256_loadu_ps(tw + 2 * m + j);
-            const __m256 sw2 = _mm256_loadu_ps(tw + 3 * m + j);
             float* r = re + g + j;
             float* i = im + g + j;
-            const Cv8 a0 = load8(r, i);
-            const Cv8 a1 = load8(r + m, i + m);
-            const Cv8 a2 = load8(r + 2 * m, i + 2 * m);
-            const Cv8 a3 = load8(r + 3 * m, i + 3 * m);
-            const Cv8 t1 = mulDown8(cw2, sw2, a1);
-            const Cv8 t3 = mulDown8(cw2, sw2, a3);
-            const Cv8 b0 = add8(a0, t1);
-            const Cv8 b1 = sub8(a0, t1);
-            const Cv8 b2 = add8(a2, t3);
-            const Cv8 b3 = sub8(a2, t3);
-            const Cv8 u2 = mulDown8(cw1, sw1, b2);
-            const Cv8 v3 = mulDown8(cw1, sw1, b3); // times -i below
-            store8(r, i, add8(b0, u2));
-            store8(r + 2 * m, i + 2 * m, sub8(b0, u2));
-            store8(r + m, i + m, {_mm256_add_ps(b1.re, v3.im), _mm256_sub_ps(b1.im, v3.re)});
-            store8(r + 3 * m, i + 3 * m, {_mm256_sub_ps(b1.re, v3.im), _mm256_add_ps(b1.im, v3.re)});
+            Cv8 a0 = load8(r, i);
+            Cv8 a1 = load8(r + m, i + m);
+            Cv8 a2 = load8(r + 2 * m, i + 2 * m);
+            Cv8 a3 = load8(r + 3 * m, i + 3 * m);
+            Butterfly(a0, a1, a2, a3, _mm256_loadu_ps(tw + j), _mm256_loadu_ps(tw + m + j), _mm256_loadu_ps(tw + 2 * m + j),
+                      _mm256_loadu_ps(tw + 3 * m + j));
+            store8(r, i, a0);
+            store8(r + m, i + m, a1);
+            store8(r + 2 * m, i + 2 * m, a2);
+            store8(r + 3 * m, i + 3 * m, a3);
         }
     }
 }
 
-void inversePass8(float* re, float* im, int N, int m, const float* tw)
+// Four columns of group g in the low half, of group g + 16 in the high half.
+inline Cv8 loadTwoGroups(const float* re, const float* im)
 {
-    for (int g = 0; g < N; g += 4 * m) {
-        for (int j = 0; j < m; j += 8) {
-            const __m256 cw1 = _mm256_loadu_ps(tw + j);
-            const __m256 sw1 = _mm256_loadu_ps(tw + m + j);
-            const __m256 cw2 = _mm256_loadu_ps(tw + 2 * m + j);
-            const __m256 sw2 = _mm256_loadu_ps(tw + 3 * m + j);
-            float* r = re + g + j;
-            float* i = im + g + j;
-            const Cv8 a0 = load8(r, i);
-            const Cv8 a1 = load8(r + m, i + m);
-            const Cv8 a2 = load8(r + 2 * m, i + 2 * m);
-            const Cv8 a3 = load8(r + 3 * m, i + 3 * m);
-            const Cv8 c0 = add8(a0, a2);
-            const Cv8 c2 = mulUp8(cw1, sw1, sub8(a0, a2));
-            const Cv8 c1 = add8(a1, a3);
-            const Cv8 w3 = mulUp8(cw1, sw1, sub8(a1, a3));
-            const Cv8 c3 = {_mm256_sub_ps(_mm256_setzero_ps(), w3.im), w3.re}; // times +i
-            store8(r, i, add8(c0, c1));
-            store8(r + m, i + m, mulUp8(cw2, sw2, sub8(c0, c1)));
-            store8(r + 2 * m, i + 2 * m, add8(c2, c3));
-            store8(r + 3 * m, i + 3 * m, mulUp8(cw2, sw2, sub8(c2, c3)));
-        }
+    return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(re)), _mm_loadu_ps(re + 16), 1),
+            _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(im)), _mm_loadu_ps(im + 16), 1)};
+}
+
+inline void storeTwoGroups(float* re, float* im, Cv8 v)
+{
+    _mm_storeu_ps(re, _mm256_castps256_ps128(v.re));
+    _mm_storeu_ps(re + 16, _mm256_extractf128_ps(v.re, 1));
+    _mm_storeu_ps(im, _mm256_castps256_ps128(v.im));
+    _mm_storeu_ps(im + 16, _mm256_extractf128_ps(v.im, 1));
+}
+
+// The first radix-4 pass (m = 4, the same twiddles for every group) on two groups at a time.
+template <void (*Butterfly)(Cv8&, Cv8&, Cv8&, Cv8&, __m256, __m256, __m256, __m256)>
+void firstPass8(float* re, float* im, int N, const float* tw)
+{
+    const __m256 cw1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw));
+    const __m256 sw1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 4));
+    const __m256 cw2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 8));
+    const __m256 sw2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 12));
+    for (int g = 0; g < N; g += 32) {
+        float* r = re + g;
+        float* i = im + g;
+        Cv8 a0 = loadTwoGroups(r, i);
+        Cv8 a1 = loadTwoGroups(r + 4, i + 4);
+        Cv8 a2 = loadTwoGroups(r + 8, i + 8);
+        Cv8 a3 = loadTwoGroups(r + 12, i + 12);
+        Butterfly(a0, a1, a2, a3, cw1, sw1, cw2, sw2);
+        storeTwoGroups(r, i, a0);
+        storeTwoGroups(r + 4, i + 4, a1);
+        storeTwoGroups(r + 8, i + 8, a2);
+        storeTwoGroups(r + 12, i + 12, a3);
     }
 }
 
@@ -215,13 +367,13 @@ public:
         const int N = n / 2;
         float* re = data;
         float* im = data + N;
-        reverseFirstLevels(n, tables.bitRev + n, data);
+        quadsInPlace<tilePairForward>(n, tables.bitRev + n + realFftTileListInts(n), data);
         const float* tw = sinT + n;
         const int top = realFftTopQuarter(N);
-        forwardPass4(re, im, N, 4, tw);
+        firstPass8<forwardButterfly8>(re, im, N, tw);
         tw += 16;
         for (int m = 16; m <= top; m *= 4) {
-            forwardPass8(re, im, N, m, tw);
+            pass8<forwardButterfly8>(re, im, N, m, tw);
             tw += 4 * m;
         }
         if (4 * top < N) {
@@ -266,10 +418,10 @@ public:
             inverseHalfLevel8(re, im, N, tw);
         }
         for (int m = top; m >= 16; m /= 4) {
-            inversePass8(re, im, N, m, rows[--passes]);
+            pass8<inverseButterfly8>(re, im, N, m, rows[--passes]);
         }
-        inversePass4(re, im, N, 4, rows[0]);
-        lastLevelsReverse(n, tables.bitRev + n, data);
+        firstPass8<inverseButterfly8>(re, im, N, rows[0]);
+        quadsInPlace<tilePairInverse>(n, tables.bitRev + n + realFftTileListInts(n), data);
     }
 };
 

@@ -124,3 +124,35 @@ void realFftBuildTileList(int n, const int* bitRev, int* list)
     list[0] = selfCount;
     list[1] = pairCount;
 }
+
+int realFftQuadListInts(int n)
+{
+    return n < 64 ? 0 : 2 + n / 64;
+}
+
+void realFftBuildQuadList(int n, const int* bitRev, int* list)
+{
+    if (n < 64) {
+        return;
+    }
+    const int half = n / 32;
+    int selfCount = 0;
+    for (int b = 0; b < half; b += 2) {
+        selfCount += (bitRev[b * 4] >> 2) == b;
+    }
+    int* self = list + 2;
+    int* pairs = self + selfCount;
+    int pairCount = 0;
+    for (int b = 0; b < half; b += 2) {
+        const int other = bitRev[b * 4] >> 2;
+        if (other == b) {
+            *self++ = b;
+        } else if (b < other) {
+            pairs[2 * pairCount] = b;
+            pairs[2 * pairCount + 1] = other;
+            ++pairCount;
+        }
+    }
+    list[0] = selfCount;
+    list[1] = pairCount;
+}

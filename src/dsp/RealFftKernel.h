@@ -58,3 +58,12 @@ void realFftBuildTwiddles(int n, const float* cosTable, const float* sinTable, f
 // b, rev(b); so the kernels walk it without a test per block.
 int realFftTileListInts(int n);
 void realFftBuildTileList(int n, const int* bitRev, int* list);
+
+// The eight-lane kernel's list of tile quads, stored after the tile list (n >= 64). Quad b
+// (b even, b < n/32) is the four blocks b, b+1, b+h, b+h+1 with h = n/32: two pairs of
+// neighbouring blocks, each pair one row of eight floats per quarter. The reversal takes quad
+// b onto quad rev(b) (blocks b -> rev(b), b+1 -> rev(b)+h, b+h -> rev(b)+1). Laid out as the
+// tile list: the number of quads with rev(b) == b, the number of pairs b < rev(b), those quads,
+// then the pairs.
+int realFftQuadListInts(int n);
+void realFftBuildQuadList(int n, const int* bitRev, int* list);
