@@ -125,17 +125,9 @@ inline void tilePairInverse(const float* src, int quarter, __m256 out[4])
     out[3] = _mm256_sub_ps(p2, p3);
 }
 
-// The rows of one tile pair: the low halves to block low, the high halves to block high.
-inline void storeHalves(float* low, float* high, int quarter, const __m256 rows[4])
-{
-    for (int k = 0; k < 4; ++k) {
-        _mm_storeu_ps(low + k * quarter, _mm256_castps256_ps128(rows[k]));
-        _mm_storeu_ps(high + k * quarter, _mm256_extractf128_ps(rows[k], 1));
-    }
-}
-
 // One quad (RealFftKernel.h): the tile pairs at blocks b and b+h go to blocks rev(b), rev(b)+h
-// and rev(b)+1, rev(b)+h+1.
+// and rev(b)+1, rev(b)+h+1, so the low halves of both make the rows of the pair at rev(b) and
+// the high halves those of the pair at rev(b)+h.
 template <void (*TilePair)(const float*, int, __m256*)>
 inline void loadQuad(float* data, int quarter, int half, int b, __m256 first[4], __m256 second[4])
 {
@@ -145,8 +137,10 @@ inline void loadQuad(float* data, int quarter, int half, int b, __m256 first[4],
 
 inline void storeQuad(float* data, int quarter, int half, int to, const __m256 first[4], const __m256 second[4])
 {
-    storeHalves(data + to * 4, data + (to + half) * 4, quarter, first);
-    storeHalves(data + (to + 1) * 4, data + (to + half + 1) * 4, quarter, second);
+    for (int k = 0; k < 4; ++k) {
+        _mm256_storeu_ps(data + to * 4 + k * quarter, _mm256_permute2f128_ps(first[k], second[k], 0x20));
+        _mm256_storeu_ps(data + (to + half) * 4 + k * quarter, _mm256_permute2f128_ps(first[k], second[k], 0x31));
+    }
 }
 
 // tilesInPlace of RealFftSse2Steps.h by quads (n >= 64): two tiles per operation. A pair of
@@ -293,6 +287,12 @@ void inverseHalfLevel8(float* re, float* im, int N, const float* tw)
     }
 }
 
+// negatedSine of RealFftSse2Steps.h.
+inline __m256 negatedSine8(__m256 s)
+{
+    return _mm256_xor_ps(s, _mm256_set1_ps(-0.0f));
+}
+
 // splitFour and joinFour of RealFftSse2Steps.h for bins k..k+7.
 inline void splitEight(int n, const float* cosT, const float* sinT, float* d, int k)
 {
@@ -329,7 +329,7 @@ inline void joinEight(int n, const float* cosT, const float* sinT, float* d, int
     const __m256 Gi = _mm256_sub_ps(_mm256_sub_ps(_mm256_setzero_ps(), u), w);
     const __m256 c = _mm256_loadu_ps(cosT + k);
     const __m256 s = _mm256_loadu_ps(sinT + k);
-    const __m256 Hr = _mm256_sub_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_setzero_ps(), s), Gr), _mm256_mul_ps(c, Gi));
+    const __m256 Hr = _mm256_sub_ps(_mm256_mul_ps(negatedSine8(s), Gr), _mm256_mul_ps(c, Gi));
     const __m256 Hi = _mm256_sub_ps(_mm256_mul_ps(c, Gr), _mm256_mul_ps(s, Gi));
     _mm256_storeu_ps(d + k, _mm256_mul_ps(_mm256_add_ps(Fr, Hr), scale));
     _mm256_storeu_ps(d + N + k, _mm256_mul_ps(_mm256_add_ps(Fi, Hi), scale));

@@ -322,6 +322,13 @@ inline void joinOne(int n, const float* cosT, const float* sinT, float* d, int k
     }
 }
 
+// 0 - s for the sines of bins 1..N-1, which are positive: flipping the sign bit gives the same
+// bits and keeps the subtraction off the adders.
+inline __m128 negatedSine(__m128 s)
+{
+    return _mm_xor_ps(s, _mm_set1_ps(-0.0f));
+}
+
 // joinFour from values: x = X[k..k+3] and y = X[N-k-3..N-k] as they lie in memory (real
 // parts at d + k and d + N - k - 3, the negated imaginary ones N further on); returns Y at
 // k..k+3 in yk and Y at N-k-3..N-k in ym, in memory order, instead of storing them.
@@ -337,7 +344,7 @@ inline void joinFourValues(const float* cosT, const float* sinT, int k, Cv x, Cv
     const __m128 Gi = _mm_sub_ps(_mm_sub_ps(_mm_setzero_ps(), u), w);
     const __m128 c = _mm_loadu_ps(cosT + k);
     const __m128 s = _mm_loadu_ps(sinT + k);
-    const __m128 Hr = _mm_sub_ps(_mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), s), Gr), _mm_mul_ps(c, Gi));
+    const __m128 Hr = _mm_sub_ps(_mm_mul_ps(negatedSine(s), Gr), _mm_mul_ps(c, Gi));
     const __m128 Hi = _mm_sub_ps(_mm_mul_ps(c, Gr), _mm_mul_ps(s, Gi));
     yk = {_mm_mul_ps(_mm_add_ps(Fr, Hr), scale), _mm_mul_ps(_mm_add_ps(Fi, Hi), scale)};
     ym = {reversed(_mm_mul_ps(_mm_sub_ps(Fr, Hr), scale)), reversed(_mm_mul_ps(_mm_sub_ps(Hi, Fi), scale))};
