@@ -261,47 +261,21 @@ void firstPass8(float* re, float* im, int N, const float* tw)
     }
 }
 
-void forwardHalfLevel8(float* re, float* im, int N, const float* tw)
-{
-    const int h = N / 2;
-    for (int j = 0; j < h; j += 8) {
-        const __m256 c = _mm256_loadu_ps(tw + j);
-        const __m256 s = _mm256_loadu_ps(tw + h + j);
-        const Cv8 a0 = load8(re + j, im + j);
-        const Cv8 t = mulDown8(c, s, load8(re + j + h, im + j + h));
-        store8(re + j, im + j, add8(a0, t));
-        store8(re + j + h, im + j + h, sub8(a0, t));
-    }
-}
-
-void inverseHalfLevel8(float* re, float* im, int N, const float* tw)
-{
-    const int h = N / 2;
-    for (int j = 0; j < h; j += 8) {
-        const __m256 c = _mm256_loadu_ps(tw + j);
-        const __m256 s = _mm256_loadu_ps(tw + h + j);
-        const Cv8 a0 = load8(re + j, im + j);
-        const Cv8 a1 = load8(re + j + h, im + j + h);
-        store8(re + j, im + j, add8(a0, a1));
-        store8(re + j + h, im + j + h, mulUp8(c, s, sub8(a0, a1)));
-    }
-}
-
 // negatedSine of RealFftSse2Steps.h.
 inline __m256 negatedSine8(__m256 s)
 {
     return _mm256_xor_ps(s, _mm256_set1_ps(-0.0f));
 }
 
-// splitFour and joinFour of RealFftSse2Steps.h for bins k..k+7.
-inline void splitEight(int n, const float* cosT, const float* sinT, float* d, int k)
+// splitFourValues and joinFourValues of RealFftSse2Steps.h for bins k..k+7.
+inline void splitEightValues(int n, const float* cosT, const float* sinT, float* d, int k, Cv8 z, Cv8 y)
 {
     const int N = n / 2;
     const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 zr = _mm256_loadu_ps(d + k);
-    const __m256 zi = _mm256_loadu_ps(d + N + k);
-    const __m256 yr = reversed8(_mm256_loadu_ps(d + N - k - 7));
-    const __m256 yi = reversed8(_mm256_loadu_ps(d + n - k - 7));
+    const __m256 zr = z.re;
+    const __m256 zi = z.im;
+    const __m256 yr = reversed8(y.re);
+    const __m256 yi = reversed8(y.im);
     const __m256 A = _mm256_add_ps(zr, yr);
     const __m256 B = _mm256_sub_ps(zi, yi);
     const __m256 C = _mm256_add_ps(zi, yi);
@@ -316,13 +290,18 @@ inline void splitEight(int n, const float* cosT, const float* sinT, float* d, in
     _mm256_storeu_ps(d + n - k - 7, reversed8(_mm256_mul_ps(_mm256_sub_ps(Q, B), half)));
 }
 
-inline void joinEight(int n, const float* cosT, const float* sinT, float* d, int k, __m256 scale)
+inline void splitEight(int n, const float* cosT, const float* sinT, float* d, int k)
 {
     const int N = n / 2;
-    const __m256 xr = _mm256_loadu_ps(d + k);
-    const __m256 w = _mm256_loadu_ps(d + N + k);
-    const __m256 yr = reversed8(_mm256_loadu_ps(d + N - k - 7));
-    const __m256 u = reversed8(_mm256_loadu_ps(d + n - k - 7));
+    splitEightValues(n, cosT, sinT, d, k, load8(d + k, d + N + k), load8(d + N - k - 7, d + n - k - 7));
+}
+
+inline void joinEightValues(const float* cosT, const float* sinT, int k, Cv8 x, Cv8 y, __m256 scale, Cv8& yk, Cv8& ym)
+{
+    const __m256 xr = x.re;
+    const __m256 w = x.im;
+    const __m256 yr = reversed8(y.re);
+    const __m256 u = reversed8(y.im);
     const __m256 Fr = _mm256_add_ps(xr, yr);
     const __m256 Fi = _mm256_sub_ps(w, u);
     const __m256 Gr = _mm256_sub_ps(xr, yr);
@@ -331,10 +310,67 @@ inline void joinEight(int n, const float* cosT, const float* sinT, float* d, int
     const __m256 s = _mm256_loadu_ps(sinT + k);
     const __m256 Hr = _mm256_sub_ps(_mm256_mul_ps(negatedSine8(s), Gr), _mm256_mul_ps(c, Gi));
     const __m256 Hi = _mm256_sub_ps(_mm256_mul_ps(c, Gr), _mm256_mul_ps(s, Gi));
-    _mm256_storeu_ps(d + k, _mm256_mul_ps(_mm256_add_ps(Fr, Hr), scale));
-    _mm256_storeu_ps(d + N + k, _mm256_mul_ps(_mm256_add_ps(Fi, Hi), scale));
-    _mm256_storeu_ps(d + N - k - 7, reversed8(_mm256_mul_ps(_mm256_sub_ps(Fr, Hr), scale)));
-    _mm256_storeu_ps(d + n - k - 7, reversed8(_mm256_mul_ps(_mm256_sub_ps(Hi, Fi), scale)));
+    yk = {_mm256_mul_ps(_mm256_add_ps(Fr, Hr), scale), _mm256_mul_ps(_mm256_add_ps(Fi, Hi), scale)};
+    ym = {reversed8(_mm256_mul_ps(_mm256_sub_ps(Fr, Hr), scale)), reversed8(_mm256_mul_ps(_mm256_sub_ps(Hi, Fi), scale))};
+}
+
+inline void joinEight(int n, const float* cosT, const float* sinT, float* d, int k, __m256 scale)
+{
+    const int N = n / 2;
+    Cv8 yk, ym;
+    joinEightValues(cosT, sinT, k, load8(d + k, d + N + k), load8(d + N - k - 7, d + n - k - 7), scale, yk, ym);
+    store8(d + k, d + N + k, yk);
+    store8(d + N - k - 7, d + n - k - 7, ym);
+}
+
+// forwardHalfLevelSplit and joinInverseHalfLevel of RealFftSse2Steps.h: their edges and
+// columns 4..7 with h-7..h-4 four lanes wide, then eight columns j..j+7 with h-j-7..h-j.
+void forwardHalfLevelSplit8(int n, const float* cosT, const float* sinT, float* d, const float* tw)
+{
+    const int N = n / 2;
+    const int h = N / 2;
+    const float* re = d;
+    const float* im = d + N;
+    forwardHalfLevelSplitEdges(n, cosT, sinT, d, tw);
+    forwardHalfLevelSplitFour(n, cosT, sinT, d, tw, 4);
+    for (int j = 8; j < h / 2; j += 8) {
+        const int c = h - j - 7;
+        const __m256 cj = _mm256_loadu_ps(tw + j);
+        const __m256 sj = _mm256_loadu_ps(tw + h + j);
+        const __m256 cc = _mm256_loadu_ps(tw + c);
+        const __m256 sc = _mm256_loadu_ps(tw + h + c);
+        const Cv8 aj = load8(re + j, im + j);
+        const Cv8 tj = mulDown8(cj, sj, load8(re + j + h, im + j + h));
+        const Cv8 ac = load8(re + c, im + c);
+        const Cv8 tc = mulDown8(cc, sc, load8(re + c + h, im + c + h));
+        splitEightValues(n, cosT, sinT, d, j, add8(aj, tj), sub8(ac, tc));
+        splitEightValues(n, cosT, sinT, d, c, add8(ac, tc), sub8(aj, tj));
+    }
+}
+
+void joinInverseHalfLevel8(int n, const float* cosT, const float* sinT, float* d, const float* tw, float f)
+{
+    const int N = n / 2;
+    const int h = N / 2;
+    float* re = d;
+    float* im = d + N;
+    joinInverseHalfLevelEdges(n, cosT, sinT, d, tw, f);
+    joinInverseHalfLevelFour(n, cosT, sinT, d, tw, _mm_set1_ps(f), 4);
+    const __m256 scale = _mm256_set1_ps(f);
+    for (int j = 8; j < h / 2; j += 8) {
+        const int c = h - j - 7;
+        Cv8 yj, ymc, yc, ymj;
+        joinEightValues(cosT, sinT, j, load8(re + j, im + j), load8(re + h + c, im + h + c), scale, yj, ymc);
+        joinEightValues(cosT, sinT, c, load8(re + c, im + c), load8(re + h + j, im + h + j), scale, yc, ymj);
+        const __m256 cj = _mm256_loadu_ps(tw + j);
+        const __m256 sj = _mm256_loadu_ps(tw + h + j);
+        store8(re + j, im + j, add8(yj, ymj));
+        store8(re + j + h, im + j + h, mulUp8(cj, sj, sub8(yj, ymj)));
+        const __m256 cc = _mm256_loadu_ps(tw + c);
+        const __m256 sc = _mm256_loadu_ps(tw + h + c);
+        store8(re + c, im + c, add8(yc, ymc));
+        store8(re + c + h, im + c + h, mulUp8(cc, sc, sub8(yc, ymc)));
+    }
 }
 
 class RealFftAvx final : public RealFftKernel {
@@ -377,7 +413,8 @@ public:
             tw += 4 * m;
         }
         if (4 * top < N) {
-            forwardHalfLevel8(re, im, N, tw);
+            forwardHalfLevelSplit8(n, cosT, sinT, data, tw);
+            return;
         }
         splitEdges(n, cosT, sinT, data);
         splitFour(n, cosT, sinT, data, 4);
@@ -399,13 +436,6 @@ public:
         float* re = data;
         float* im = data + N;
         const float f = 1.0f / static_cast<float>(n);
-        joinEdges(n, cosT, sinT, data, f);
-        joinFour(n, cosT, sinT, data, 4, _mm_set1_ps(f));
-        const __m256 scale = _mm256_set1_ps(f);
-        for (int k = 8; k < N / 2; k += 8) {
-            joinEight(n, cosT, sinT, data, k, scale);
-        }
-        joinOne(n, cosT, sinT, data, N / 2, f);
         const int top = realFftTopQuarter(N);
         const float* rows[16];
         int passes = 0;
@@ -415,7 +445,15 @@ public:
             tw += 4 * m;
         }
         if (4 * top < N) {
-            inverseHalfLevel8(re, im, N, tw);
+            joinInverseHalfLevel8(n, cosT, sinT, data, tw, f);
+        } else {
+            joinEdges(n, cosT, sinT, data, f);
+            joinFour(n, cosT, sinT, data, 4, _mm_set1_ps(f));
+            const __m256 scale = _mm256_set1_ps(f);
+            for (int k = 8; k < N / 2; k += 8) {
+                joinEight(n, cosT, sinT, data, k, scale);
+            }
+            joinOne(n, cosT, sinT, data, N / 2, f);
         }
         for (int m = top; m >= 16; m /= 4) {
             pass8<inverseButterfly8>(re, im, N, m, rows[--passes]);

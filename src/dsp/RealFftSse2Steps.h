@@ -430,8 +430,8 @@ inline void forwardHalfLevelValues(const float* re, const float* im, int h, cons
 // N-k = h + (h-k), so the single level's columns j..j+3 and h-j-3..h-j (both sets of outputs)
 // are what the post-pass of bins j..j+3 and h-j-3..h-j takes. The per-value arithmetic is the
 // one of the two steps done apart. Columns 0..3, h/2 and h-3..h-1 (bins 0..3, h/2, h-3..h)
-// are done one at a time.
-inline void forwardHalfLevelSplit(int n, const float* cosT, const float* sinT, float* d, const float* tw)
+// are done one at a time, by the first function below.
+inline void forwardHalfLevelSplitEdges(int n, const float* cosT, const float* sinT, float* d, const float* tw)
 {
     const int N = n / 2;
     const int h = N / 2;
@@ -446,18 +446,33 @@ inline void forwardHalfLevelSplit(int n, const float* cosT, const float* sinT, f
     for (int k : bins) {
         splitOne(n, cosT, sinT, d, k);
     }
-    for (int j = 4; j < h / 2; j += 4) {
-        const int c = h - j - 3;
-        Cv zj, mj, zc, mc;
-        forwardHalfLevelValues(re, im, h, tw, j, zj, mj);
-        forwardHalfLevelValues(re, im, h, tw, c, zc, mc);
-        splitFourValues(n, cosT, sinT, d, j, zj, mc);
-        splitFourValues(n, cosT, sinT, d, c, zc, mj);
+}
+
+// Columns (and bins) j..j+3 and h-j-3..h-j, for 4 <= j < h/2.
+inline void forwardHalfLevelSplitFour(int n, const float* cosT, const float* sinT, float* d, const float* tw, int j)
+{
+    const int N = n / 2;
+    const int h = N / 2;
+    const float* re = d;
+    const float* im = d + N;
+    const int c = h - j - 3;
+    Cv zj, mj, zc, mc;
+    forwardHalfLevelValues(re, im, h, tw, j, zj, mj);
+    forwardHalfLevelValues(re, im, h, tw, c, zc, mc);
+    splitFourValues(n, cosT, sinT, d, j, zj, mc);
+    splitFourValues(n, cosT, sinT, d, c, zc, mj);
+}
+
+inline void forwardHalfLevelSplit(int n, const float* cosT, const float* sinT, float* d, const float* tw)
+{
+    forwardHalfLevelSplitEdges(n, cosT, sinT, d, tw);
+    for (int j = 4; j < n / 8; j += 4) {
+        forwardHalfLevelSplitFour(n, cosT, sinT, d, tw, j);
     }
 }
 
 // The inverse: the pre-pass of those bins, then the single level on those columns.
-inline void joinInverseHalfLevel(int n, const float* cosT, const float* sinT, float* d, const float* tw, float f)
+inline void joinInverseHalfLevelEdges(int n, const float* cosT, const float* sinT, float* d, const float* tw, float f)
 {
     const int N = n / 2;
     const int h = N / 2;
@@ -473,21 +488,35 @@ inline void joinInverseHalfLevel(int n, const float* cosT, const float* sinT, fl
     for (int c : columns) {
         inverseHalfLevelOne(re, im, N, tw, c);
     }
+}
+
+inline void joinInverseHalfLevelFour(int n, const float* cosT, const float* sinT, float* d, const float* tw, __m128 scale, int j)
+{
+    const int N = n / 2;
+    const int h = N / 2;
+    float* re = d;
+    float* im = d + N;
+    const int c = h - j - 3;
+    Cv yj, ymc, yc, ymj;
+    joinFourValues(cosT, sinT, j, load(re + j, im + j), load(re + h + c, im + h + c), scale, yj, ymc);
+    joinFourValues(cosT, sinT, c, load(re + c, im + c), load(re + h + j, im + h + j), scale, yc, ymj);
+    // Column block j: yj (upper row) with ymj (lower row); column block c: yc with ymc.
+    const __m128 cj = _mm_loadu_ps(tw + j);
+    const __m128 sj = _mm_loadu_ps(tw + h + j);
+    store(re + j, im + j, add(yj, ymj));
+    store(re + j + h, im + j + h, mulUp(cj, sj, sub(yj, ymj)));
+    const __m128 cc = _mm_loadu_ps(tw + c);
+    const __m128 sc = _mm_loadu_ps(tw + h + c);
+    store(re + c, im + c, add(yc, ymc));
+    store(re + c + h, im + c + h, mulUp(cc, sc, sub(yc, ymc)));
+}
+
+inline void joinInverseHalfLevel(int n, const float* cosT, const float* sinT, float* d, const float* tw, float f)
+{
+    joinInverseHalfLevelEdges(n, cosT, sinT, d, tw, f);
     const __m128 scale = _mm_set1_ps(f);
-    for (int j = 4; j < h / 2; j += 4) {
-        const int c = h - j - 3;
-        Cv yj, ymc, yc, ymj;
-        joinFourValues(cosT, sinT, j, load(re + j, im + j), load(re + h + c, im + h + c), scale, yj, ymc);
-        joinFourValues(cosT, sinT, c, load(re + c, im + c), load(re + h + j, im + h + j), scale, yc, ymj);
-        // Column block j: yj (upper row) with ymj (lower row); column block c: yc with ymc.
-        const __m128 cj = _mm_loadu_ps(tw + j);
-        const __m128 sj = _mm_loadu_ps(tw + h + j);
-        store(re + j, im + j, add(yj, ymj));
-        store(re + j + h, im + j + h, mulUp(cj, sj, sub(yj, ymj)));
-        const __m128 cc = _mm_loadu_ps(tw + c);
-        const __m128 sc = _mm_loadu_ps(tw + h + c);
-        store(re + c, im + c, add(yc, ymc));
-        store(re + c + h, im + c + h, mulUp(cc, sc, sub(yc, ymc)));
+    for (int j = 4; j < n / 8; j += 4) {
+        joinInverseHalfLevelFour(n, cosT, sinT, d, tw, scale, j);
     }
 }
 
