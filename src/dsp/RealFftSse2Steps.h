@@ -209,25 +209,18 @@ inline void inverseButterfly4(float* r, float* i, int m, __m128 cw1, __m128 sw1,
 }
 
 // One radix-4 pass of Butterfly (forwardButterfly4 or inverseButterfly4); tw holds its four
-// twiddle rows of m values. The first pass (m = 4) has one set of twiddles for every group: it
-// runs as one loop with them in registers.
+// twiddle rows of m values. Each set of four columns' twiddles is loaded once and serves that
+// column block of every group.
 template <void (*Butterfly)(float*, float*, int, __m128, __m128, __m128, __m128)>
 inline void pass4(float* re, float* im, int N, int m, const float* tw)
 {
-    if (m == 4) {
-        const __m128 cw1 = _mm_loadu_ps(tw);
-        const __m128 sw1 = _mm_loadu_ps(tw + 4);
-        const __m128 cw2 = _mm_loadu_ps(tw + 8);
-        const __m128 sw2 = _mm_loadu_ps(tw + 12);
-        for (int g = 0; g < N; g += 16) {
-            Butterfly(re + g, im + g, 4, cw1, sw1, cw2, sw2);
-        }
-        return;
-    }
-    for (int g = 0; g < N; g += 4 * m) {
-        for (int j = 0; j < m; j += 4) {
-            Butterfly(re + g + j, im + g + j, m, _mm_loadu_ps(tw + j), _mm_loadu_ps(tw + m + j),
-                      _mm_loadu_ps(tw + 2 * m + j), _mm_loadu_ps(tw + 3 * m + j));
+    for (int j = 0; j < m; j += 4) {
+        const __m128 cw1 = _mm_loadu_ps(tw + j);
+        const __m128 sw1 = _mm_loadu_ps(tw + m + j);
+        const __m128 cw2 = _mm_loadu_ps(tw + 2 * m + j);
+        const __m128 sw2 = _mm_loadu_ps(tw + 3 * m + j);
+        for (int g = j; g < N; g += 4 * m) {
+            Butterfly(re + g, im + g, m, cw1, sw1, cw2, sw2);
         }
     }
 }
