@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <memory>
 #include <random>
@@ -291,6 +292,32 @@ INSTANTIATE_TEST_SUITE_P(Lengths, RealFftSizes,
                                     + std::to_string(std::get<1>(info.param));
                          });
 
+// The same bits, not only equal values: +0 and -0 compare equal as floats.
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+}
+
+// Inputs where the order of operations shows: random values, signed zeros beside ones and
+// signed zeros alone (a zero's sign after an addition depends on which operands met), and
+// values so small that their products underflow.
+std::vector<float> agreementInput(int kind, int n, unsigned seed)
+{
+    std::vector<float> x = randomSignal(n, seed + static_cast<unsigned>(n));
+    std::mt19937 gen(seed * 31u + static_cast<unsigned>(n));
+    for (float& v : x) {
+        const unsigned r = gen() % 4;
+        if (kind == 1) {
+            v = r == 0 ? 0.0f : r == 1 ? -0.0f : r == 2 ? 1.0f : -1.0f;
+        } else if (kind == 2) {
+            v = -0.0f;
+        } else if (kind == 3) {
+            v *= 1e-30f;
+        }
+    }
+    return x;
+}
+
 // The vector kernels do the same operations in the same order, four or eight lanes at a time:
 // their numbers agree bit for bit, so the plug-in sounds the same on every processor.
 TEST(RealFftKernels, VectorKernelsAgreeBitForBit)
@@ -300,21 +327,29 @@ TEST(RealFftKernels, VectorKernelsAgreeBitForBit)
     if (sse2 == nullptr || avx == nullptr) {
         GTEST_SKIP() << "needs both the SSE2 and the AVX kernel";
     }
-    for (int n : {2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192}) {
+    for (int n : {2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384}) {
         KernelFft four(sse2);
         KernelFft eight(avx);
-        for (unsigned seed = 1; seed <= 3; ++seed) {
-            std::vector<float> a = randomSignal(n, seed + static_cast<unsigned>(n));
-            std::vector<float> b = a;
-            four.window(n, a.data());
-            eight.window(n, b.data());
-            ASSERT_EQ(a, b) << "window, n " << n;
-            four.forward(n, a.data());
-            eight.forward(n, b.data());
-            ASSERT_EQ(a, b) << "forward, n " << n;
-            four.inverse(n, a.data());
-            eight.inverse(n, b.data());
-            ASSERT_EQ(a, b) << "inverse, n " << n;
+        for (int kind = 0; kind < 4; ++kind) {
+            for (unsigned seed = 1; seed <= 3; ++seed) {
+                std::vector<float> a = agreementInput(kind, n, seed);
+                std::vector<float> b = a;
+                four.window(n, a.data());
+                eight.window(n, b.data());
+                ASSERT_TRUE(sameBits(a, b)) << "window, n " << n << " input " << kind;
+                four.forward(n, a.data());
+                eight.forward(n, b.data());
+                ASSERT_TRUE(sameBits(a, b)) << "forward, n " << n << " input " << kind;
+                four.inverse(n, a.data());
+                eight.inverse(n, b.data());
+                ASSERT_TRUE(sameBits(a, b)) << "inverse, n " << n << " input " << kind;
+                // The inverse of values that no forward transform made.
+                a = agreementInput(kind, n, seed + 100u);
+                b = a;
+                four.inverse(n, a.data());
+                eight.inverse(n, b.data());
+                ASSERT_TRUE(sameBits(a, b)) << "inverse alone, n " << n << " input " << kind;
+            }
         }
     }
 }
