@@ -60,15 +60,17 @@ inline Cv8 mulUp8(__m256 c, __m256 s, Cv8 a)
 
 inline __m256 timesMinusI8(__m256 v)
 {
-    const __m256 sign = _mm256_castsi256_ps(_mm256_setr_epi32(0, static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u), 0,
-                                                              static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u)));
+    const __m256 sign =
+        _mm256_castsi256_ps(_mm256_setr_epi32(0, static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u), 0,
+                                              static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u)));
     return _mm256_xor_ps(_mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), sign);
 }
 
 inline __m256 timesPlusI8(__m256 v)
 {
-    const __m256 sign = _mm256_castsi256_ps(_mm256_setr_epi32(static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u), 0,
-                                                              static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u), 0));
+    const __m256 sign =
+        _mm256_castsi256_ps(_mm256_setr_epi32(static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u), 0,
+                                              static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u), 0));
     return _mm256_xor_ps(_mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), sign);
 }
 
@@ -314,7 +316,8 @@ inline void joinEightValues(const float* cosT, const float* sinT, int k, Cv8 x, 
     const __m256 Hr = _mm256_sub_ps(_mm256_mul_ps(negatedSine8(s), Gr), _mm256_mul_ps(c, Gi));
     const __m256 Hi = _mm256_sub_ps(_mm256_mul_ps(c, Gr), _mm256_mul_ps(s, Gi));
     yk = {_mm256_mul_ps(_mm256_add_ps(Fr, Hr), scale), _mm256_mul_ps(_mm256_add_ps(Fi, Hi), scale)};
-    ym = {reversed8(_mm256_mul_ps(_mm256_sub_ps(Fr, Hr), scale)), reversed8(_mm256_mul_ps(_mm256_sub_ps(Hi, Fi), scale))};
+    ym = {reversed8(_mm256_mul_ps(_mm256_sub_ps(Fr, Hr), scale)),
+          reversed8(_mm256_mul_ps(_mm256_sub_ps(Hi, Fi), scale))};
 }
 
 inline void joinEight(int n, const float* cosT, const float* sinT, float* d, int k, __m256 scale)

@@ -315,8 +315,8 @@ inline void joinOne(int n, const float* cosT, const float* sinT, float* d, int k
     }
 }
 
-// 0 - s for the sines of bins 1..N-1, which are positive: flipping the sign bit gives the same
-// bits and keeps the subtraction off the adders.
+// 0 - s for the sines of the bins the joins take (0 < k < N/2), which are positive: flipping
+// the sign bit gives the same bits and keeps the subtraction off the adders.
 inline __m128 negatedSine(__m128 s)
 {
     return _mm_xor_ps(s, _mm_set1_ps(-0.0f));
@@ -458,8 +458,9 @@ inline void forwardHalfLevelSplitFour(int n, const float* cosT, const float* sin
 
 inline void forwardHalfLevelSplit(int n, const float* cosT, const float* sinT, float* d, const float* tw)
 {
+    const int h = n / 4;
     forwardHalfLevelSplitEdges(n, cosT, sinT, d, tw);
-    for (int j = 4; j < n / 8; j += 4) {
+    for (int j = 4; j < h / 2; j += 4) {
         forwardHalfLevelSplitFour(n, cosT, sinT, d, tw, j);
     }
 }
@@ -483,7 +484,8 @@ inline void joinInverseHalfLevelEdges(int n, const float* cosT, const float* sin
     }
 }
 
-inline void joinInverseHalfLevelFour(int n, const float* cosT, const float* sinT, float* d, const float* tw, __m128 scale, int j)
+inline void joinInverseHalfLevelFour(int n, const float* cosT, const float* sinT, float* d, const float* tw,
+                                     __m128 scale, int j)
 {
     const int N = n / 2;
     const int h = N / 2;
@@ -506,9 +508,10 @@ inline void joinInverseHalfLevelFour(int n, const float* cosT, const float* sinT
 
 inline void joinInverseHalfLevel(int n, const float* cosT, const float* sinT, float* d, const float* tw, float f)
 {
+    const int h = n / 4;
     joinInverseHalfLevelEdges(n, cosT, sinT, d, tw, f);
     const __m128 scale = _mm_set1_ps(f);
-    for (int j = 4; j < n / 8; j += 4) {
+    for (int j = 4; j < h / 2; j += 4) {
         joinInverseHalfLevelFour(n, cosT, sinT, d, tw, scale, j);
     }
 }
