@@ -203,27 +203,41 @@ inline void inverseButterfly8(Cv8& a0, Cv8& a1, Cv8& a2, Cv8& a3, __m256 cw1, __
     a3 = mulUp8(cw2, sw2, sub8(c2, c3));
 }
 
-// forwardPass4 and inversePass4 of RealFftSse2Steps.h, eight columns at a time (m >= 8).
+// forwardPass4 and inversePass4 of RealFftSse2Steps.h, eight columns at a time (m >= 8), in
+// pass4's order.
+template <void (*Butterfly)(Cv8&, Cv8&, Cv8&, Cv8&, __m256, __m256, __m256, __m256)>
+inline void columns8(float* r, float* i, int m, __m256 cw1, __m256 sw1, __m256 cw2, __m256 sw2)
+{
+    Cv8 a0 = load8(r, i);
+    Cv8 a1 = load8(r + m, i + m);
+    Cv8 a2 = load8(r + 2 * m, i + 2 * m);
+    Cv8 a3 = load8(r + 3 * m, i + 3 * m);
+    Butterfly(a0, a1, a2, a3, cw1, sw1, cw2, sw2);
+    store8(r, i, a0);
+    store8(r + m, i + m, a1);
+    store8(r + 2 * m, i + 2 * m, a2);
+    store8(r + 3 * m, i + 3 * m, a3);
+}
+
 template <void (*Butterfly)(Cv8&, Cv8&, Cv8&, Cv8&, __m256, __m256, __m256, __m256)>
 void pass8(float* re, float* im, int N, int m, const float* tw)
 {
+    if (m >= kRealFftGroupsOneByOne) {
+        for (int g = 0; g < N; g += 4 * m) {
+            for (int j = 0; j < m; j += 8) {
+                columns8<Butterfly>(re + g + j, im + g + j, m, _mm256_loadu_ps(tw + j), _mm256_loadu_ps(tw + m + j),
+                                    _mm256_loadu_ps(tw + 2 * m + j), _mm256_loadu_ps(tw + 3 * m + j));
+            }
+        }
+        return;
+    }
     for (int j = 0; j < m; j += 8) {
         const __m256 cw1 = _mm256_loadu_ps(tw + j);
         const __m256 sw1 = _mm256_loadu_ps(tw + m + j);
         const __m256 cw2 = _mm256_loadu_ps(tw + 2 * m + j);
         const __m256 sw2 = _mm256_loadu_ps(tw + 3 * m + j);
         for (int g = j; g < N; g += 4 * m) {
-            float* r = re + g;
-            float* i = im + g;
-            Cv8 a0 = load8(r, i);
-            Cv8 a1 = load8(r + m, i + m);
-            Cv8 a2 = load8(r + 2 * m, i + 2 * m);
-            Cv8 a3 = load8(r + 3 * m, i + 3 * m);
-            Butterfly(a0, a1, a2, a3, cw1, sw1, cw2, sw2);
-            store8(r, i, a0);
-            store8(r + m, i + m, a1);
-            store8(r + 2 * m, i + 2 * m, a2);
-            store8(r + 3 * m, i + 3 * m, a3);
+            columns8<Butterfly>(re + g, im + g, m, cw1, sw1, cw2, sw2);
         }
     }
 }

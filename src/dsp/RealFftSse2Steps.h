@@ -209,11 +209,25 @@ inline void inverseButterfly4(float* r, float* i, int m, __m128 cw1, __m128 sw1,
 }
 
 // One radix-4 pass of Butterfly (forwardButterfly4 or inverseButterfly4); tw holds its four
-// twiddle rows of m values. Each set of four columns' twiddles is loaded once and serves that
-// column block of every group.
+// twiddle rows of m values. While groups (4m floats) are under 4 KB apart, each set of four
+// columns' twiddles is loaded once and serves that column block of every group. From 4 KB on,
+// the groups go one after the other: the same column block of the next group would lie a
+// multiple of 4 KB from the one just stored, and the processor holds back loads whose
+// addresses match a pending store's in their low 12 bits.
+constexpr int kRealFftGroupsOneByOne = 256; // m from which 4m floats are 4 KB or more
+
 template <void (*Butterfly)(float*, float*, int, __m128, __m128, __m128, __m128)>
 inline void pass4(float* re, float* im, int N, int m, const float* tw)
 {
+    if (m >= kRealFftGroupsOneByOne) {
+        for (int g = 0; g < N; g += 4 * m) {
+            for (int j = 0; j < m; j += 4) {
+                Butterfly(re + g + j, im + g + j, m, _mm_loadu_ps(tw + j), _mm_loadu_ps(tw + m + j),
+                          _mm_loadu_ps(tw + 2 * m + j), _mm_loadu_ps(tw + 3 * m + j));
+            }
+        }
+        return;
+    }
     for (int j = 0; j < m; j += 4) {
         const __m128 cw1 = _mm_loadu_ps(tw + j);
         const __m128 sw1 = _mm_loadu_ps(tw + m + j);
