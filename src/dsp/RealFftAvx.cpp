@@ -203,8 +203,7 @@ inline void inverseButterfly8(Cv8& a0, Cv8& a1, Cv8& a2, Cv8& a3, __m256 cw1, __
     a3 = mulUp8(cw2, sw2, sub8(c2, c3));
 }
 
-// forwardPass4 and inversePass4 of RealFftSse2Steps.h, eight columns at a time (m >= 8), in
-// pass4's order.
+// One butterfly of a pass on the eight columns at r, i.
 template <void (*Butterfly)(Cv8&, Cv8&, Cv8&, Cv8&, __m256, __m256, __m256, __m256)>
 inline void columns8(float* r, float* i, int m, __m256 cw1, __m256 sw1, __m256 cw2, __m256 sw2)
 {
@@ -219,6 +218,8 @@ inline void columns8(float* r, float* i, int m, __m256 cw1, __m256 sw1, __m256 c
     store8(r + 3 * m, i + 3 * m, a3);
 }
 
+// forwardPass4 and inversePass4 of RealFftSse2Steps.h, eight columns at a time (m >= 8), in
+// pass4's order.
 template <void (*Butterfly)(Cv8&, Cv8&, Cv8&, Cv8&, __m256, __m256, __m256, __m256)>
 void pass8(float* re, float* im, int N, int m, const float* tw)
 {
