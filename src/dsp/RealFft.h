@@ -36,7 +36,7 @@ public:
 
     float pi;        // 3.1415927f; every table angle is computed from it
     int size;        // length of the tables, 0 while there are none
-    int* bitRev;     // bitRev[i] = i with its log2(size) low bits reversed, followed by a tile list
+    int* bitRev;     // bitRev[i] = i with its log2(size) low bits reversed, then the tile and quad lists
     float* cosTable; // cos(2 pi i / size)
     float* sinTable; // sin(2 pi i / size), followed by the vector kernels' twiddles
 
