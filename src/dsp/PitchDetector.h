@@ -69,6 +69,12 @@ public:
     // only where that sum lies within its rounding bound of the gate does it take the
     // plain sum, so the answer is the plain one's.
     static bool isLoud(const float* x, int n, float threshold);
+    // The window of the ring (n samples, the oldest at ringPos) into frame, oldest first and
+    // multiplied by the transform's window (cosT: its cosine table for n), and whether the
+    // samples before the window are loud: the same as copying the ring, isLoud on the copy and
+    // RealFft::window on it.
+    static bool gateAndWindow(const float* ring, int n, int ringPos, const float* cosT, float threshold,
+                              float* frame);
     // frame[k] = |X[k]| for 1 <= k < n/2 from the packed spectrum, in double, stored as float.
     static void magnitudesPlain(float* frame, int n);
     // The same, four bins at a time (the same double arithmetic, so the same floats).
