@@ -204,67 +204,6 @@ float PitchDetector::sumOfSquares(const float* x, int n)
     return sum;
 }
 
-bool PitchDetector::isLoud(const float* x, int n, float threshold)
-{
-    // Partial sums of squares in four lanes of several accumulators (so that their additions
-    // do not wait on one another), added pairwise. 32-bit x86 has eight vector registers: four
-    // accumulators there, eight elsewhere.
-    __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps(), s3 = _mm_setzero_ps();
-    int i = 0;
-#if defined(__i386__) || defined(_M_IX86)
-    for (; i + 16 <= n; i += 16) {
-        const __m128 v0 = _mm_loadu_ps(x + i);
-        const __m128 v1 = _mm_loadu_ps(x + i + 4);
-        const __m128 v2 = _mm_loadu_ps(x + i + 8);
-        const __m128 v3 = _mm_loadu_ps(x + i + 12);
-        s0 = _mm_add_ps(s0, _mm_mul_ps(v0, v0));
-        s1 = _mm_add_ps(s1, _mm_mul_ps(v1, v1));
-        s2 = _mm_add_ps(s2, _mm_mul_ps(v2, v2));
-        s3 = _mm_add_ps(s3, _mm_mul_ps(v3, v3));
-    }
-#else
-    __m128 s4 = _mm_setzero_ps(), s5 = _mm_setzero_ps(), s6 = _mm_setzero_ps(), s7 = _mm_setzero_ps();
-    for (; i + 32 <= n; i += 32) {
-        const __m128 v0 = _mm_loadu_ps(x + i);
-        const __m128 v1 = _mm_loadu_ps(x + i + 4);
-        const __m128 v2 = _mm_loadu_ps(x + i + 8);
-        const __m128 v3 = _mm_loadu_ps(x + i + 12);
-        const __m128 v4 = _mm_loadu_ps(x + i + 16);
-        const __m128 v5 = _mm_loadu_ps(x + i + 20);
-        const __m128 v6 = _mm_loadu_ps(x + i + 24);
-        const __m128 v7 = _mm_loadu_ps(x + i + 28);
-        s0 = _mm_add_ps(s0, _mm_mul_ps(v0, v0));
-        s1 = _mm_add_ps(s1, _mm_mul_ps(v1, v1));
-        s2 = _mm_add_ps(s2, _mm_mul_ps(v2, v2));
-        s3 = _mm_add_ps(s3, _mm_mul_ps(v3, v3));
-        s4 = _mm_add_ps(s4, _mm_mul_ps(v4, v4));
-        s5 = _mm_add_ps(s5, _mm_mul_ps(v5, v5));
-        s6 = _mm_add_ps(s6, _mm_mul_ps(v6, v6));
-        s7 = _mm_add_ps(s7, _mm_mul_ps(v7, v7));
-    }
-    s0 = _mm_add_ps(s0, s4);
-    s1 = _mm_add_ps(s1, s5);
-    s2 = _mm_add_ps(s2, s6);
-    s3 = _mm_add_ps(s3, s7);
-#endif
-    for (; i + 4 <= n; i += 4) {
-        const __m128 v = _mm_loadu_ps(x + i);
-        s0 = _mm_add_ps(s0, _mm_mul_ps(v, v));
-    }
-    float lanes[4];
-    _mm_storeu_ps(lanes, _mm_add_ps(_mm_add_ps(s0, s1), _mm_add_ps(s2, s3)));
-    float fast = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-    for (; i < n; ++i) {
-        fast += x[i] * x[i];
-    }
-
-    const int answer = gateFromFastSum(fast, n, threshold);
-    if (answer >= 0) {
-        return answer == 1;
-    }
-    return sumOfSquares(x, n) / static_cast<float>(n) > threshold;
-}
-
 bool PitchDetector::gateAndWindow(const float* ring, int n, int ringPos, const float* cosT, float threshold,
                                   float* frame)
 {

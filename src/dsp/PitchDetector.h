@@ -65,14 +65,11 @@ public:
     //
     // Sum of the squares of x[0..n-1] in float, in index order.
     static float sumOfSquares(const float* x, int n);
-    // Whether sumOfSquares(x, n) / n > threshold (n a power of two). Sums in partial sums;
-    // only where that sum lies within its rounding bound of the gate does it take the
-    // plain sum, so the answer is the plain one's.
-    static bool isLoud(const float* x, int n, float threshold);
-    // The window of the ring (n samples, the oldest at ringPos) into frame, oldest first and
-    // multiplied by the transform's window (cosT: its cosine table for n), and whether the
-    // samples before the window are loud: the same as copying the ring, isLoud on the copy and
-    // RealFft::window on it.
+    // The window of the ring (n samples, the oldest at ringPos, n a power of two) into frame,
+    // oldest first and multiplied by the transform's window (cosT: its cosine table for n), as
+    // RealFft::window multiplies, and whether the samples' sumOfSquares in that order over n
+    // exceeds threshold. Sums in partial sums; only where that sum lies within its rounding
+    // bound of the gate does it take the plain sum, so the answer is the plain one's.
     static bool gateAndWindow(const float* ring, int n, int ringPos, const float* cosT, float threshold,
                               float* frame);
     // frame[k] = |X[k]| for 1 <= k < n/2 from the packed spectrum, in double, stored as float.

@@ -46,13 +46,6 @@ void checkWindow(const PitchDetector& d, std::string& failure)
     for (int i = 0; i < n; ++i) {
         window[static_cast<size_t>(i)] = d.ring[(d.ringPos + i) % n];
     }
-    for (float gate : edgeThresholds(window)) {
-        if (PitchDetector::isLoud(window.data(), n, gate) != plainGate(window, gate)) {
-            failure = "gate at " + std::to_string(gate);
-            return;
-        }
-    }
-
     // The gate and the window straight from the ring, with its oldest sample anywhere.
     RealFft fft;
     std::vector<float> windowed = window;
@@ -160,11 +153,9 @@ TEST(FastForms, GateOnWindowsOfEveryScale)
             fft.init(n);
             std::vector<float> frame(static_cast<size_t>(n));
             for (float gate : gates) {
-                ASSERT_EQ(PitchDetector::isLoud(x.data(), n, gate), plainGate(x, gate))
-                    << "n " << n << " scale " << scale << " gate " << gate;
                 ASSERT_EQ(PitchDetector::gateAndWindow(x.data(), n, 0, fft.cosTable, gate, frame.data()),
                           plainGate(x, gate))
-                    << "from the ring, n " << n << " scale " << scale << " gate " << gate;
+                    << "n " << n << " scale " << scale << " gate " << gate;
             }
         }
     }
