@@ -81,16 +81,6 @@ public:
     static int strongestLag(const float* lags, int begin, int end);
 
 private:
-    // x86-64 keeps the filter's state and the sink's in registers side by side, so one loop of
-    // `run` does both and their two chains of dependent operations overlap. 32-bit x86 has
-    // eight vector registers: there the filter and the frames run in two loops, so neither
-    // spills its state to memory.
-#if defined(__i386__) || defined(_M_IX86)
-    static constexpr bool kFuseFrames = false;
-#else
-    static constexpr bool kFuseFrames = true;
-#endif
-
     void analyse();
 };
 
@@ -141,14 +131,8 @@ void PitchDetector::run(const float* samples, int count, Sink& sink)
             if (i == last) {
                 break;
             }
-            if (kFuseFrames) {
-                sink.frame(i);
-            }
-        }
-        if (!kFuseFrames) {
-            for (int j = last - k + 1; j < last; ++j) {
-                sink.frame(j);
-            }
+            // The filter's chain and the sink's overlap.
+            sink.frame(i);
         }
         ringPos += k;
         if (ringPos >= ringSize) {

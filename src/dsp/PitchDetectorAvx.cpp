@@ -33,6 +33,8 @@ float pitchSquaresWindowAvx(const float* src, int count, const float* cosT, floa
     const __m256 half = _mm256_set1_ps(0.5f);
     __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(), s3 = _mm256_setzero_ps();
     int i = 0;
+    // 32-bit x86 has eight vector registers: two accumulators there, four elsewhere.
+#if !defined(__i386__) && !defined(_M_IX86)
     for (; i + 32 <= count; i += 32) {
         const __m256 v0 = _mm256_loadu_ps(src + i);
         const __m256 v1 = _mm256_loadu_ps(src + i + 8);
@@ -49,6 +51,16 @@ float pitchSquaresWindowAvx(const float* src, int count, const float* cosT, floa
                          _mm256_mul_ps(v2, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i + 16), half))));
         _mm256_storeu_ps(dst + i + 24,
                          _mm256_mul_ps(v3, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i + 24), half))));
+    }
+#endif
+    for (; i + 16 <= count; i += 16) {
+        const __m256 v0 = _mm256_loadu_ps(src + i);
+        const __m256 v1 = _mm256_loadu_ps(src + i + 8);
+        s0 = _mm256_add_ps(s0, _mm256_mul_ps(v0, v0));
+        s1 = _mm256_add_ps(s1, _mm256_mul_ps(v1, v1));
+        _mm256_storeu_ps(dst + i, _mm256_mul_ps(v0, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i), half))));
+        _mm256_storeu_ps(dst + i + 8,
+                         _mm256_mul_ps(v1, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i + 8), half))));
     }
     for (; i + 8 <= count; i += 8) {
         const __m256 v = _mm256_loadu_ps(src + i);
