@@ -73,45 +73,54 @@ const ToneTable toneTable;
 
 // The tone's state of one sub-block, one frame at a time, in locals. The detector calls
 // period() whenever stablePeriod may have changed, so the division and the step in cycles per
-// sample are worked out once per analysis, not per frame. Each frame runs only the three
-// chains that carry from frame to frame (the frequency and envelope glides and the phase) and
-// keeps the phase and envelope of the frame; the samples are then made from those for the
-// whole sub-block at once (see tone).
+// sample are worked out once per analysis, not per frame. Each frame runs only the chains that
+// carry from frame to frame (the frequency and envelope glides, side by side in the two lanes of
+// one register, and the phase) and keeps the phase and envelope of the frame; the samples are
+// then made from those for the whole sub-block at once (see tone).
 struct Voice {
     const float* mono; // the sub-block's mono sums, as the detector hears them
     float* phases;
     float* envelopes;
     float rate, perSample;
-    float nf;   // the detected pitch in cycles per sample, 0 = none
-    double nfd; // the same in double, for the glide
-    float frequency, envelope, phase;
+    float phase;
+    // Lanes 0 and 1: the frequency (cycles per sample) and the envelope, as floats.
+    __m128 glides;
+    // Each glide takes g + (target - g) * step in double, stored as float: the frequency glides
+    // toward the detected pitch by 0.01, the envelope toward the frame's level by 0.001 while
+    // there is a pitch. Without one the frequency keeps its value (step 0: g + (0 - g) * 0 is g
+    // for every finite g >= 0 the glide can hold) and the envelope falls by its own 0.001th
+    // (e + (0 - e) * 0.001 is e - e * 0.001: 0 - e is -e and the product of -e is that of e
+    // negated), which is a level target of 0.
+    __m128d targets; // the pitch and 0 in lane 1, where the level goes
+    __m128d steps;
+    __m128d levelMask; // all ones in lane 1 while there is a pitch
 
     void period(float p)
     {
         const float f = p == 0.0f ? 0.0f : rate / p;
-        nf = f * perSample;
-        nfd = static_cast<double>(nf);
+        const float nf = f * perSample;
+        const double nfd = static_cast<double>(nf);
+        targets = _mm_set_pd(0.0, nfd);
+        steps = _mm_set_pd(0.001, nf != 0.0f ? 0.01 : 0.0);
+        levelMask = nf != 0.0f ? _mm_castsi128_pd(_mm_set_epi32(-1, -1, 0, 0)) : _mm_setzero_pd();
     }
+
+    float frequency() const { return _mm_cvtss_f32(glides); }
+    float envelope() const { return _mm_cvtss_f32(_mm_shuffle_ps(glides, glides, _MM_SHUFFLE(1, 1, 1, 1))); }
+    void start(float frequency, float envelope) { glides = _mm_setr_ps(frequency, envelope, 0.0f, 0.0f); }
 
     void frame(int i)
     {
-        const float mono = this->mono[i];
-        // The smoothing runs in double and is stored as float each frame.
-        if (nf != 0.0f) {
-            frequency =
-                static_cast<float>(static_cast<double>(frequency) + (nfd - static_cast<double>(frequency)) * 0.01);
-            envelope =
-                static_cast<float>(static_cast<double>(envelope)
-                                   + (static_cast<double>(std::fabs(mono)) - static_cast<double>(envelope)) * 0.001);
-        } else {
-            envelope = static_cast<float>(static_cast<double>(envelope) - static_cast<double>(envelope) * 0.001);
-        }
+        const double level = static_cast<double>(std::fabs(mono[i]));
+        const __m128d target = _mm_or_pd(targets, _mm_and_pd(_mm_set1_pd(level), levelMask));
+        const __m128d g = _mm_cvtps_pd(glides);
+        glides = _mm_cvtpd_ps(_mm_add_pd(g, _mm_mul_pd(_mm_sub_pd(target, g), steps)));
 
-        phase += frequency;
+        phase += _mm_cvtss_f32(glides);
         if (phase >= 1.0f)
             phase -= 1.0f;
         phases[i] = phase;
-        envelopes[i] = envelope;
+        _mm_store_ss(envelopes + i, _mm_shuffle_ps(glides, glides, _MM_SHUFFLE(1, 1, 1, 1)));
     }
 };
 
@@ -257,10 +266,8 @@ void MoZumvoce::process(int frameCount, bool tickDue)
     Voice voice;
     voice.rate = static_cast<float>(sampleRate);
     voice.perSample = 1.0f / voice.rate;
-    voice.nf = 0.0f;
-    voice.nfd = 0.0;
-    voice.frequency = frequency;
-    voice.envelope = envelope;
+    voice.period(0.0f);
+    voice.start(frequency, envelope);
     voice.phase = phase;
     float offset = denormalOffset;
 
@@ -283,8 +290,8 @@ void MoZumvoce::process(int frameCount, bool tickDue)
                        : tone<false>(in, phases, envelopes, n, m, dry, waveScale, offset, out);
     }
 
-    frequency = voice.frequency;
-    envelope = voice.envelope;
+    frequency = voice.frequency();
+    envelope = voice.envelope();
     phase = voice.phase;
     denormalOffset = offset;
 }

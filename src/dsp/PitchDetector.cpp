@@ -37,6 +37,70 @@ void magnitudesFrom(float* frame, int n, int from)
     }
 }
 
+// 1 when a sum of the squares of n values (n a power of two) summed in any order of partial
+// sums, fast, shows that their plain sum in index order over n exceeds threshold, 0 when it
+// shows that it does not, -1 when it lies too near the gate to tell.
+int gateFromFastSum(float fast, int n, float threshold)
+{
+    // The plain sum is within gamma(n) = n u / (1 - n u) of the exact sum of squares (u = 2^-24;
+    // each term passes at most n roundings), a sum in any order of partial sums too (each term
+    // passes fewer roundings: its own square, the additions into its partial sums and the ones
+    // that join those), plus at most
+    // 2^-126 per operation where results underflow: together less than 2 n u of it plus
+    // 2 n 2^-126. Dividing by a power of two n is exact, so sum / n > threshold is
+    // sum > threshold * n, and wherever this sum lies farther than that from threshold * n, the
+    // plain sum lies on the same side.
+    const double gate = static_cast<double>(threshold) * n;
+    const double sum = fast;
+    const double relative = 2.0 * n * 5.9604644775390625e-8;
+    const double absolute = 2.0 * n * 1.1754943508222875e-38;
+    if (gate > 1e-30 && gate < 1e30 && sum < 1e30 && n > 0 && (n & (n - 1)) == 0 && relative < 0.01) {
+        if (sum > gate * (1.0 + relative) + absolute) {
+            return 1;
+        }
+        if (sum < gate * (1.0 - relative) - absolute) {
+            return 0;
+        }
+    }
+    return -1;
+}
+
+// The fast sum of the squares of src[0..count-1] and the window's products into dst, four
+// lanes at a time: what pitchSquaresWindowAvx does with eight.
+float squaresWindow(const float* src, int count, const float* cosT, float* dst)
+{
+    const __m128 half = _mm_set1_ps(0.5f);
+    __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps(), s3 = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128 v0 = _mm_loadu_ps(src + i);
+        const __m128 v1 = _mm_loadu_ps(src + i + 4);
+        const __m128 v2 = _mm_loadu_ps(src + i + 8);
+        const __m128 v3 = _mm_loadu_ps(src + i + 12);
+        s0 = _mm_add_ps(s0, _mm_mul_ps(v0, v0));
+        s1 = _mm_add_ps(s1, _mm_mul_ps(v1, v1));
+        s2 = _mm_add_ps(s2, _mm_mul_ps(v2, v2));
+        s3 = _mm_add_ps(s3, _mm_mul_ps(v3, v3));
+        _mm_storeu_ps(dst + i, _mm_mul_ps(v0, _mm_sub_ps(half, _mm_mul_ps(_mm_loadu_ps(cosT + i), half))));
+        _mm_storeu_ps(dst + i + 4, _mm_mul_ps(v1, _mm_sub_ps(half, _mm_mul_ps(_mm_loadu_ps(cosT + i + 4), half))));
+        _mm_storeu_ps(dst + i + 8, _mm_mul_ps(v2, _mm_sub_ps(half, _mm_mul_ps(_mm_loadu_ps(cosT + i + 8), half))));
+        _mm_storeu_ps(dst + i + 12, _mm_mul_ps(v3, _mm_sub_ps(half, _mm_mul_ps(_mm_loadu_ps(cosT + i + 12), half))));
+    }
+    for (; i + 4 <= count; i += 4) {
+        const __m128 v = _mm_loadu_ps(src + i);
+        s0 = _mm_add_ps(s0, _mm_mul_ps(v, v));
+        _mm_storeu_ps(dst + i, _mm_mul_ps(v, _mm_sub_ps(half, _mm_mul_ps(_mm_loadu_ps(cosT + i), half))));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, _mm_add_ps(_mm_add_ps(s0, s1), _mm_add_ps(s2, s3)));
+    float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; i < count; ++i) {
+        sum += src[i] * src[i];
+        dst[i] = src[i] * (0.5f - cosT[i] * 0.5f);
+    }
+    return sum;
+}
+
 } // namespace
 
 PitchDetector::PitchDetector()
@@ -140,80 +204,28 @@ float PitchDetector::sumOfSquares(const float* x, int n)
     return sum;
 }
 
-bool PitchDetector::isLoud(const float* x, int n, float threshold)
+bool PitchDetector::gateAndWindow(const float* ring, int n, int ringPos, const float* cosT, float threshold,
+                                  float* frame)
 {
-    // Partial sums of squares in four lanes of several accumulators (so that their additions
-    // do not wait on one another), added pairwise. 32-bit x86 has eight vector registers: four
-    // accumulators there, eight elsewhere.
-    __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps(), s3 = _mm_setzero_ps();
-    int i = 0;
-#if defined(__i386__) || defined(_M_IX86)
-    for (; i + 16 <= n; i += 16) {
-        const __m128 v0 = _mm_loadu_ps(x + i);
-        const __m128 v1 = _mm_loadu_ps(x + i + 4);
-        const __m128 v2 = _mm_loadu_ps(x + i + 8);
-        const __m128 v3 = _mm_loadu_ps(x + i + 12);
-        s0 = _mm_add_ps(s0, _mm_mul_ps(v0, v0));
-        s1 = _mm_add_ps(s1, _mm_mul_ps(v1, v1));
-        s2 = _mm_add_ps(s2, _mm_mul_ps(v2, v2));
-        s3 = _mm_add_ps(s3, _mm_mul_ps(v3, v3));
+    const int head = n - ringPos;
+    const float fast = magnitudesWithAvx
+                           ? pitchSquaresWindowAvx(ring + ringPos, head, cosT, frame)
+                                 + pitchSquaresWindowAvx(ring, ringPos, cosT + head, frame + head)
+                           : squaresWindow(ring + ringPos, head, cosT, frame)
+                                 + squaresWindow(ring, ringPos, cosT + head, frame + head);
+    const int answer = gateFromFastSum(fast, n, threshold);
+    if (answer >= 0) {
+        return answer == 1;
     }
-#else
-    __m128 s4 = _mm_setzero_ps(), s5 = _mm_setzero_ps(), s6 = _mm_setzero_ps(), s7 = _mm_setzero_ps();
-    for (; i + 32 <= n; i += 32) {
-        const __m128 v0 = _mm_loadu_ps(x + i);
-        const __m128 v1 = _mm_loadu_ps(x + i + 4);
-        const __m128 v2 = _mm_loadu_ps(x + i + 8);
-        const __m128 v3 = _mm_loadu_ps(x + i + 12);
-        const __m128 v4 = _mm_loadu_ps(x + i + 16);
-        const __m128 v5 = _mm_loadu_ps(x + i + 20);
-        const __m128 v6 = _mm_loadu_ps(x + i + 24);
-        const __m128 v7 = _mm_loadu_ps(x + i + 28);
-        s0 = _mm_add_ps(s0, _mm_mul_ps(v0, v0));
-        s1 = _mm_add_ps(s1, _mm_mul_ps(v1, v1));
-        s2 = _mm_add_ps(s2, _mm_mul_ps(v2, v2));
-        s3 = _mm_add_ps(s3, _mm_mul_ps(v3, v3));
-        s4 = _mm_add_ps(s4, _mm_mul_ps(v4, v4));
-        s5 = _mm_add_ps(s5, _mm_mul_ps(v5, v5));
-        s6 = _mm_add_ps(s6, _mm_mul_ps(v6, v6));
-        s7 = _mm_add_ps(s7, _mm_mul_ps(v7, v7));
+    // The plain sum over the window, oldest sample first.
+    float sum = 0.0f;
+    for (int i = ringPos; i < n; ++i) {
+        sum += ring[i] * ring[i];
     }
-    s0 = _mm_add_ps(s0, s4);
-    s1 = _mm_add_ps(s1, s5);
-    s2 = _mm_add_ps(s2, s6);
-    s3 = _mm_add_ps(s3, s7);
-#endif
-    for (; i + 4 <= n; i += 4) {
-        const __m128 v = _mm_loadu_ps(x + i);
-        s0 = _mm_add_ps(s0, _mm_mul_ps(v, v));
+    for (int i = 0; i < ringPos; ++i) {
+        sum += ring[i] * ring[i];
     }
-    float lanes[4];
-    _mm_storeu_ps(lanes, _mm_add_ps(_mm_add_ps(s0, s1), _mm_add_ps(s2, s3)));
-    float fast = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-    for (; i < n; ++i) {
-        fast += x[i] * x[i];
-    }
-
-    // The plain sum is within gamma(n) = n u / (1 - n u) of the exact sum of squares (u = 2^-24;
-    // each term passes at most n roundings), this one too (each term passes fewer roundings: its
-    // own square, the additions into its lane and the pairwise ones after), plus at most
-    // 2^-126 per operation where results underflow: together less than 2 n u of it plus
-    // 2 n 2^-126. Dividing by a power of two n is exact, so sum / n > threshold is
-    // sum > threshold * n, and wherever this sum lies farther than that from threshold * n, the
-    // plain sum lies on the same side.
-    const double gate = static_cast<double>(threshold) * n;
-    const double sum = fast;
-    const double relative = 2.0 * n * 5.9604644775390625e-8;
-    const double absolute = 2.0 * n * 1.1754943508222875e-38;
-    if (gate > 1e-30 && gate < 1e30 && sum < 1e30 && n > 0 && (n & (n - 1)) == 0 && relative < 0.01) {
-        if (sum > gate * (1.0 + relative) + absolute) {
-            return true;
-        }
-        if (sum < gate * (1.0 - relative) - absolute) {
-            return false;
-        }
-    }
-    return sumOfSquares(x, n) / static_cast<float>(n) > threshold;
+    return sum / static_cast<float>(n) > threshold;
 }
 
 void PitchDetector::magnitudesPlain(float* frame, int n)
@@ -314,15 +326,13 @@ void PitchDetector::analyse()
     hopCounter = 0;
     const int n = ringSize;
 
-    // Oldest sample first.
-    const int head = n - ringPos;
-    std::memcpy(frame, ring + ringPos, sizeof(float) * static_cast<size_t>(head));
-    std::memcpy(frame + head, ring, sizeof(float) * static_cast<size_t>(ringPos));
-
-    if (!isLoud(frame, n, threshold)) {
+    // The window, oldest sample first, and the gate on the samples before the window.
+    if (fft.size != n) {
+        fft.init(n);
+    }
+    if (!gateAndWindow(ring, n, ringPos, fft.cosTable, threshold, frame)) {
         period = 0;
     } else {
-        fft.window(n, frame);
         fft.forward(n, frame);
 
         // Magnitude spectrum; bin 0 becomes a log level, which shifts every lag alike.

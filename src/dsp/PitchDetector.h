@@ -65,10 +65,13 @@ public:
     //
     // Sum of the squares of x[0..n-1] in float, in index order.
     static float sumOfSquares(const float* x, int n);
-    // Whether sumOfSquares(x, n) / n > threshold (n a power of two). Sums in partial sums;
-    // only where that sum lies within its rounding bound of the gate does it take the
-    // plain sum, so the answer is the plain one's.
-    static bool isLoud(const float* x, int n, float threshold);
+    // The window of the ring (n samples, the oldest at ringPos, n a power of two) into frame,
+    // oldest first and multiplied by the transform's window (cosT: its cosine table for n), as
+    // RealFft::window multiplies, and whether the samples' sumOfSquares in that order over n
+    // exceeds threshold. Sums in partial sums; only where that sum lies within its rounding
+    // bound of the gate does it take the plain sum, so the answer is the plain one's.
+    static bool gateAndWindow(const float* ring, int n, int ringPos, const float* cosT, float threshold,
+                              float* frame);
     // frame[k] = |X[k]| for 1 <= k < n/2 from the packed spectrum, in double, stored as float.
     static void magnitudesPlain(float* frame, int n);
     // The same, four bins at a time (the same double arithmetic, so the same floats).
@@ -78,16 +81,6 @@ public:
     static int strongestLag(const float* lags, int begin, int end);
 
 private:
-    // x86-64 keeps the filter's state and the sink's in registers side by side, so one loop of
-    // `run` does both and their two chains of dependent operations overlap. 32-bit x86 has
-    // eight vector registers: there the filter and the frames run in two loops, so neither
-    // spills its state to memory.
-#if defined(__i386__) || defined(_M_IX86)
-    static constexpr bool kFuseFrames = false;
-#else
-    static constexpr bool kFuseFrames = true;
-#endif
-
     void analyse();
 };
 
@@ -138,14 +131,8 @@ void PitchDetector::run(const float* samples, int count, Sink& sink)
             if (i == last) {
                 break;
             }
-            if (kFuseFrames) {
-                sink.frame(i);
-            }
-        }
-        if (!kFuseFrames) {
-            for (int j = last - k + 1; j < last; ++j) {
-                sink.frame(j);
-            }
+            // The filter's chain and the sink's overlap.
+            sink.frame(i);
         }
         ringPos += k;
         if (ringPos >= ringSize) {

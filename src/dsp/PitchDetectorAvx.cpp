@@ -28,6 +28,57 @@ int pitchMagnitudesAvx(float* frame, int n)
     return k;
 }
 
+float pitchSquaresWindowAvx(const float* src, int count, const float* cosT, float* dst)
+{
+    const __m256 half = _mm256_set1_ps(0.5f);
+    __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(), s3 = _mm256_setzero_ps();
+    int i = 0;
+    // 32-bit x86 has eight vector registers: two accumulators there, four elsewhere.
+#if !defined(__i386__) && !defined(_M_IX86)
+    for (; i + 32 <= count; i += 32) {
+        const __m256 v0 = _mm256_loadu_ps(src + i);
+        const __m256 v1 = _mm256_loadu_ps(src + i + 8);
+        const __m256 v2 = _mm256_loadu_ps(src + i + 16);
+        const __m256 v3 = _mm256_loadu_ps(src + i + 24);
+        s0 = _mm256_add_ps(s0, _mm256_mul_ps(v0, v0));
+        s1 = _mm256_add_ps(s1, _mm256_mul_ps(v1, v1));
+        s2 = _mm256_add_ps(s2, _mm256_mul_ps(v2, v2));
+        s3 = _mm256_add_ps(s3, _mm256_mul_ps(v3, v3));
+        _mm256_storeu_ps(dst + i, _mm256_mul_ps(v0, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i), half))));
+        _mm256_storeu_ps(dst + i + 8,
+                         _mm256_mul_ps(v1, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i + 8), half))));
+        _mm256_storeu_ps(dst + i + 16,
+                         _mm256_mul_ps(v2, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i + 16), half))));
+        _mm256_storeu_ps(dst + i + 24,
+                         _mm256_mul_ps(v3, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i + 24), half))));
+    }
+#endif
+    for (; i + 16 <= count; i += 16) {
+        const __m256 v0 = _mm256_loadu_ps(src + i);
+        const __m256 v1 = _mm256_loadu_ps(src + i + 8);
+        s0 = _mm256_add_ps(s0, _mm256_mul_ps(v0, v0));
+        s1 = _mm256_add_ps(s1, _mm256_mul_ps(v1, v1));
+        _mm256_storeu_ps(dst + i, _mm256_mul_ps(v0, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i), half))));
+        _mm256_storeu_ps(dst + i + 8,
+                         _mm256_mul_ps(v1, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i + 8), half))));
+    }
+    for (; i + 8 <= count; i += 8) {
+        const __m256 v = _mm256_loadu_ps(src + i);
+        s0 = _mm256_add_ps(s0, _mm256_mul_ps(v, v));
+        _mm256_storeu_ps(dst + i, _mm256_mul_ps(v, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i), half))));
+    }
+    const __m256 s = _mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3));
+    const __m128 q = _mm_add_ps(_mm256_castps256_ps128(s), _mm256_extractf128_ps(s, 1));
+    float lanes[4];
+    _mm_storeu_ps(lanes, q);
+    float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; i < count; ++i) {
+        sum += src[i] * src[i];
+        dst[i] = src[i] * (0.5f - cosT[i] * 0.5f);
+    }
+    return sum;
+}
+
 #else
 
 bool pitchMagnitudesAvxBuiltIn()
@@ -39,6 +90,12 @@ int pitchMagnitudesAvx(float* frame, int n)
 {
     (void)frame, (void)n;
     return 1;
+}
+
+float pitchSquaresWindowAvx(const float* src, int count, const float* cosT, float* dst)
+{
+    (void)src, (void)count, (void)cosT, (void)dst;
+    return 0.0f;
 }
 
 #endif

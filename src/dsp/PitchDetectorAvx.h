@@ -1,4 +1,4 @@
-// The detector's magnitudes with AVX: PitchDetectorAvx.cpp alone (beside the transform's AVX
+// The detector's magnitudes and window with AVX: PitchDetectorAvx.cpp alone (beside the transform's AVX
 // kernel) is compiled for AVX, so nothing of it may run before the processor check.
 #pragma once
 
@@ -7,3 +7,6 @@ bool pitchMagnitudesAvxBuiltIn();
 // PitchDetector::magnitudes four bins at a time in double: the same operations, so the same
 // floats. Returns the first bin it left for the caller (the last few, fewer than four).
 int pitchMagnitudesAvx(float* frame, int n);
+// dst[i] = src[i] * (0.5f - cosT[i] * 0.5f) for i < count (the transform's window products),
+// and the sum of the squares of src[0..count-1] in partial sums, in any order.
+float pitchSquaresWindowAvx(const float* src, int count, const float* cosT, float* dst);

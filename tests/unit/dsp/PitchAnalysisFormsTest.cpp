@@ -1,5 +1,5 @@
 // The analysis steps of the detector in their fast forms, run side by side with their plain
-// forms: the gate, the magnitudes and the lag search must take the same decisions (and give
+// forms: the gate (on a copy and straight from the ring), the window, the magnitudes and the lag search must take the same decisions (and give
 // the same floats where the fast form claims to), on every window a run of tones produces at
 // every rate of the configure table, and at the rounding edges built on purpose.
 #include "PitchDetector.h"
@@ -46,16 +46,30 @@ void checkWindow(const PitchDetector& d, std::string& failure)
     for (int i = 0; i < n; ++i) {
         window[static_cast<size_t>(i)] = d.ring[(d.ringPos + i) % n];
     }
-    for (float gate : edgeThresholds(window)) {
-        if (PitchDetector::isLoud(window.data(), n, gate) != plainGate(window, gate)) {
-            failure = "gate at " + std::to_string(gate);
-            return;
+    // The gate and the window straight from the ring, with its oldest sample anywhere.
+    RealFft fft;
+    std::vector<float> windowed = window;
+    fft.window(n, windowed.data());
+    for (int oldest : {d.ringPos, 0, 1, 7, n / 2 + 3, n - 1}) {
+        std::vector<float> ring(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            ring[static_cast<size_t>((oldest + i) % n)] = window[static_cast<size_t>(i)];
+        }
+        for (float gate : edgeThresholds(window)) {
+            std::vector<float> out(static_cast<size_t>(n), -1.0f);
+            if (PitchDetector::gateAndWindow(ring.data(), n, oldest, fft.cosTable, gate, out.data())
+                != plainGate(window, gate)) {
+                failure = "gate from the ring at " + std::to_string(gate) + ", oldest " + std::to_string(oldest);
+                return;
+            }
+            if (std::memcmp(out.data(), windowed.data(), sizeof(float) * static_cast<size_t>(n)) != 0) {
+                failure = "window from the ring, oldest " + std::to_string(oldest);
+                return;
+            }
         }
     }
 
-    RealFft fft;
-    std::vector<float> fast = window;
-    fft.window(n, fast.data());
+    std::vector<float> fast = windowed;
     fft.forward(n, fast.data());
     std::vector<float> plain = fast;
     PitchDetector::magnitudes(fast.data(), n);
@@ -135,8 +149,12 @@ TEST(FastForms, GateOnWindowsOfEveryScale)
                             std::numeric_limits<float>::denorm_min()}) {
                 gates.push_back(g);
             }
+            RealFft fft;
+            fft.init(n);
+            std::vector<float> frame(static_cast<size_t>(n));
             for (float gate : gates) {
-                ASSERT_EQ(PitchDetector::isLoud(x.data(), n, gate), plainGate(x, gate))
+                ASSERT_EQ(PitchDetector::gateAndWindow(x.data(), n, 0, fft.cosTable, gate, frame.data()),
+                          plainGate(x, gate))
                     << "n " << n << " scale " << scale << " gate " << gate;
             }
         }

@@ -459,7 +459,7 @@ TEST(PitchDetector, ConfigureRestartsOnlyRingPositionAndHopCount)
     const std::vector<float> ringBefore(d->ring, d->ring + 4096);
     const float y1 = d->y1, x1 = d->x1, stable = d->stablePeriod;
     const int historyPos = d->historyPos, period = d->period, history0 = d->history[0];
-    d->threshold = 1e6f; // the gate stays shut, so the frame keeps the copied window
+    d->threshold = 1e6f; // the gate stays shut, so the frame keeps the windowed copy
     ASSERT_NE(d->ringPos, 0);
 
     d->configure(48000);
@@ -483,8 +483,14 @@ TEST(PitchDetector, ConfigureRestartsOnlyRingPositionAndHopCount)
     EXPECT_EQ(d->historyPos, (historyPos + 1) % 4);
     EXPECT_EQ(d->period, 0);
     ASSERT_EQ(d->ringPos, d->hop);
+    std::vector<float> window(2048);
     for (int i = 0; i < 2048; ++i) {
-        ASSERT_EQ(d->frame[i], d->ring[(d->ringPos + i) % 2048]) << "i " << i;
+        window[static_cast<size_t>(i)] = d->ring[(d->ringPos + i) % 2048];
+    }
+    RealFft fft;
+    fft.window(2048, window.data());
+    for (int i = 0; i < 2048; ++i) {
+        ASSERT_EQ(d->frame[i], window[static_cast<size_t>(i)]) << "i " << i;
     }
     // The part of the ring not yet overwritten still holds the samples from before.
     for (int i = d->hop; i < 2048; ++i) {
