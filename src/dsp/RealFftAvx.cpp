@@ -173,6 +173,34 @@ inline void quadsInPlace(int n, const int* quads, float* data)
     }
 }
 
+// One row of eight columns, and four columns of group g in the low half with the same four of
+// group g + 16 in the high half (the first pass).
+inline __m256 loadRow(const float* p)
+{
+    return _mm256_loadu_ps(p);
+}
+
+inline void storeRow(float* p, __m256 v)
+{
+    _mm256_storeu_ps(p, v);
+}
+
+inline __m256 loadTwoGroupsRow(const float* p)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 16), 1);
+}
+
+inline void storeTwoGroupsRow(float* p, __m256 v)
+{
+    _mm_storeu_ps(p, _mm256_castps256_ps128(v));
+    _mm_storeu_ps(p + 16, _mm256_extractf128_ps(v, 1));
+}
+
+using LoadRow = __m256 (*)(const float*);
+using StoreRow = void (*)(float*, __m256);
+
+#if !defined(__i386__)
+
 // The radix-4 butterflies of RealFftSse2Steps.h on eight columns, from and to registers.
 inline void forwardButterfly8(Cv8& a0, Cv8& a1, Cv8& a2, Cv8& a3, __m256 cw1, __m256 sw1, __m256 cw2, __m256 sw2)
 {
@@ -203,31 +231,105 @@ inline void inverseButterfly8(Cv8& a0, Cv8& a1, Cv8& a2, Cv8& a3, __m256 cw1, __
     a3 = mulUp8(cw2, sw2, sub8(c2, c3));
 }
 
-// One butterfly of a pass on the eight columns at r, i.
-template <void (*Butterfly)(Cv8&, Cv8&, Cv8&, Cv8&, __m256, __m256, __m256, __m256)>
+// One butterfly of a pass on the columns at r, i (rows m apart).
+template <void (*Butterfly)(Cv8&, Cv8&, Cv8&, Cv8&, __m256, __m256, __m256, __m256), LoadRow Load, StoreRow Store>
 inline void columns8(float* r, float* i, int m, __m256 cw1, __m256 sw1, __m256 cw2, __m256 sw2)
 {
-    Cv8 a0 = load8(r, i);
-    Cv8 a1 = load8(r + m, i + m);
-    Cv8 a2 = load8(r + 2 * m, i + 2 * m);
-    Cv8 a3 = load8(r + 3 * m, i + 3 * m);
+    Cv8 a0 = {Load(r), Load(i)};
+    Cv8 a1 = {Load(r + m), Load(i + m)};
+    Cv8 a2 = {Load(r + 2 * m), Load(i + 2 * m)};
+    Cv8 a3 = {Load(r + 3 * m), Load(i + 3 * m)};
     Butterfly(a0, a1, a2, a3, cw1, sw1, cw2, sw2);
-    store8(r, i, a0);
-    store8(r + m, i + m, a1);
-    store8(r + 2 * m, i + 2 * m, a2);
-    store8(r + 3 * m, i + 3 * m, a3);
+    Store(r, a0.re);
+    Store(i, a0.im);
+    Store(r + m, a1.re);
+    Store(i + m, a1.im);
+    Store(r + 2 * m, a2.re);
+    Store(i + 2 * m, a2.im);
+    Store(r + 3 * m, a3.re);
+    Store(i + 3 * m, a3.im);
 }
+
+template <LoadRow Load, StoreRow Store>
+inline void forwardColumns8(float* r, float* i, int m, __m256 cw1, __m256 sw1, __m256 cw2, __m256 sw2)
+{
+    columns8<forwardButterfly8, Load, Store>(r, i, m, cw1, sw1, cw2, sw2);
+}
+
+template <LoadRow Load, StoreRow Store>
+inline void inverseColumns8(float* r, float* i, int m, __m256 cw1, __m256 sw1, __m256 cw2, __m256 sw2)
+{
+    columns8<inverseButterfly8, Load, Store>(r, i, m, cw1, sw1, cw2, sw2);
+}
+
+#else
+
+// 32-bit x86 has eight vector registers, fewer than the butterflies above keep live (eight
+// rows and four twiddles), and the compiler spilled their sums to the stack. Here the same
+// operations on the same values, in an order that reads each row where it is first used and
+// stores each result once it is made, so that at most eight vectors are live.
+template <LoadRow Load, StoreRow Store>
+inline void forwardColumns8(float* r, float* i, int m, __m256 cw1, __m256 sw1, __m256 cw2, __m256 sw2)
+{
+    const Cv8 t3 = mulDown8(cw2, sw2, {Load(r + 3 * m), Load(i + 3 * m)});
+    const Cv8 a2 = {Load(r + 2 * m), Load(i + 2 * m)};
+    const Cv8 u2 = mulDown8(cw1, sw1, add8(a2, t3));
+    const Cv8 v3 = mulDown8(cw1, sw1, sub8(a2, t3)); // times -i below
+    const Cv8 t1 = mulDown8(cw2, sw2, {Load(r + m), Load(i + m)});
+    const __m256 a0re = Load(r);
+    const __m256 b0re = _mm256_add_ps(a0re, t1.re);
+    const __m256 b1re = _mm256_sub_ps(a0re, t1.re);
+    Store(r, _mm256_add_ps(b0re, u2.re));
+    Store(r + 2 * m, _mm256_sub_ps(b0re, u2.re));
+    Store(r + m, _mm256_add_ps(b1re, v3.im));
+    Store(r + 3 * m, _mm256_sub_ps(b1re, v3.im));
+    const __m256 a0im = Load(i);
+    const __m256 b0im = _mm256_add_ps(a0im, t1.im);
+    const __m256 b1im = _mm256_sub_ps(a0im, t1.im);
+    Store(i, _mm256_add_ps(b0im, u2.im));
+    Store(i + 2 * m, _mm256_sub_ps(b0im, u2.im));
+    Store(i + m, _mm256_sub_ps(b1im, v3.re));
+    Store(i + 3 * m, _mm256_add_ps(b1im, v3.re));
+}
+
+// Rows 1 and 3 are read twice (their difference first, their sum after row 2 is written).
+template <LoadRow Load, StoreRow Store>
+inline void inverseColumns8(float* r, float* i, int m, __m256 cw1, __m256 sw1, __m256 cw2, __m256 sw2)
+{
+    const Cv8 a0 = {Load(r), Load(i)};
+    const Cv8 a2 = {Load(r + 2 * m), Load(i + 2 * m)};
+    const Cv8 c0 = add8(a0, a2);
+    const Cv8 c2 = mulUp8(cw1, sw1, sub8(a0, a2));
+    const Cv8 w3 = mulUp8(cw1, sw1, sub8({Load(r + m), Load(i + m)}, {Load(r + 3 * m), Load(i + 3 * m)}));
+    const Cv8 c3 = {_mm256_sub_ps(_mm256_setzero_ps(), w3.im), w3.re}; // times +i
+    Store(r + 2 * m, _mm256_add_ps(c2.re, c3.re));
+    Store(i + 2 * m, _mm256_add_ps(c2.im, c3.im));
+    const Cv8 g = sub8(c2, c3);
+    const Cv8 c1 = add8({Load(r + m), Load(i + m)}, {Load(r + 3 * m), Load(i + 3 * m)});
+    const Cv8 a3 = mulUp8(cw2, sw2, g);
+    Store(r + 3 * m, a3.re);
+    Store(i + 3 * m, a3.im);
+    Store(r, _mm256_add_ps(c0.re, c1.re));
+    Store(i, _mm256_add_ps(c0.im, c1.im));
+    const Cv8 a1 = mulUp8(cw2, sw2, sub8(c0, c1));
+    Store(r + m, a1.re);
+    Store(i + m, a1.im);
+}
+
+#endif
+
+using Columns8 = void (*)(float*, float*, int, __m256, __m256, __m256, __m256);
 
 // forwardPass4 and inversePass4 of RealFftSse2Steps.h, eight columns at a time (m >= 8), in
 // pass4's order.
-template <void (*Butterfly)(Cv8&, Cv8&, Cv8&, Cv8&, __m256, __m256, __m256, __m256)>
+template <Columns8 Columns>
 void pass8(float* re, float* im, int N, int m, const float* tw)
 {
     if (m >= kRealFftGroupsOneByOne) {
         for (int g = 0; g < N; g += 4 * m) {
             for (int j = 0; j < m; j += 8) {
-                columns8<Butterfly>(re + g + j, im + g + j, m, _mm256_loadu_ps(tw + j), _mm256_loadu_ps(tw + m + j),
-                                    _mm256_loadu_ps(tw + 2 * m + j), _mm256_loadu_ps(tw + 3 * m + j));
+                Columns(re + g + j, im + g + j, m, _mm256_loadu_ps(tw + j), _mm256_loadu_ps(tw + m + j),
+                        _mm256_loadu_ps(tw + 2 * m + j), _mm256_loadu_ps(tw + 3 * m + j));
             }
         }
         return;
@@ -238,28 +340,13 @@ void pass8(float* re, float* im, int N, int m, const float* tw)
         const __m256 cw2 = _mm256_loadu_ps(tw + 2 * m + j);
         const __m256 sw2 = _mm256_loadu_ps(tw + 3 * m + j);
         for (int g = j; g < N; g += 4 * m) {
-            columns8<Butterfly>(re + g, im + g, m, cw1, sw1, cw2, sw2);
+            Columns(re + g, im + g, m, cw1, sw1, cw2, sw2);
         }
     }
 }
 
-// Four columns of group g in the low half, of group g + 16 in the high half.
-inline Cv8 loadTwoGroups(const float* re, const float* im)
-{
-    return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(re)), _mm_loadu_ps(re + 16), 1),
-            _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(im)), _mm_loadu_ps(im + 16), 1)};
-}
-
-inline void storeTwoGroups(float* re, float* im, Cv8 v)
-{
-    _mm_storeu_ps(re, _mm256_castps256_ps128(v.re));
-    _mm_storeu_ps(re + 16, _mm256_extractf128_ps(v.re, 1));
-    _mm_storeu_ps(im, _mm256_castps256_ps128(v.im));
-    _mm_storeu_ps(im + 16, _mm256_extractf128_ps(v.im, 1));
-}
-
 // The first radix-4 pass (m = 4, the same twiddles for every group) on two groups at a time.
-template <void (*Butterfly)(Cv8&, Cv8&, Cv8&, Cv8&, __m256, __m256, __m256, __m256)>
+template <Columns8 Columns>
 void firstPass8(float* re, float* im, int N, const float* tw)
 {
     const __m256 cw1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw));
@@ -267,17 +354,7 @@ void firstPass8(float* re, float* im, int N, const float* tw)
     const __m256 cw2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 8));
     const __m256 sw2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 12));
     for (int g = 0; g < N; g += 32) {
-        float* r = re + g;
-        float* i = im + g;
-        Cv8 a0 = loadTwoGroups(r, i);
-        Cv8 a1 = loadTwoGroups(r + 4, i + 4);
-        Cv8 a2 = loadTwoGroups(r + 8, i + 8);
-        Cv8 a3 = loadTwoGroups(r + 12, i + 12);
-        Butterfly(a0, a1, a2, a3, cw1, sw1, cw2, sw2);
-        storeTwoGroups(r, i, a0);
-        storeTwoGroups(r + 4, i + 4, a1);
-        storeTwoGroups(r + 8, i + 8, a2);
-        storeTwoGroups(r + 12, i + 12, a3);
+        Columns(re + g, im + g, 4, cw1, sw1, cw2, sw2);
     }
 }
 
@@ -427,10 +504,10 @@ public:
         quadsInPlace<tilePairForward>(n, tables.bitRev + n + realFftTileListInts(n), data);
         const float* tw = sinT + n;
         const int top = realFftTopQuarter(N);
-        firstPass8<forwardButterfly8>(re, im, N, tw);
+        firstPass8<forwardColumns8<loadTwoGroupsRow, storeTwoGroupsRow>>(re, im, N, tw);
         tw += 16;
         for (int m = 16; m <= top; m *= 4) {
-            pass8<forwardButterfly8>(re, im, N, m, tw);
+            pass8<forwardColumns8<loadRow, storeRow>>(re, im, N, m, tw);
             tw += 4 * m;
         }
         if (4 * top < N) {
@@ -477,9 +554,9 @@ public:
             joinOne(n, cosT, sinT, data, N / 2, f);
         }
         for (int m = top; m >= 16; m /= 4) {
-            pass8<inverseButterfly8>(re, im, N, m, rows[--passes]);
+            pass8<inverseColumns8<loadRow, storeRow>>(re, im, N, m, rows[--passes]);
         }
-        firstPass8<inverseButterfly8>(re, im, N, rows[0]);
+        firstPass8<inverseColumns8<loadTwoGroupsRow, storeTwoGroupsRow>>(re, im, N, rows[0]);
         quadsInPlace<tilePairInverse>(n, tables.bitRev + n + realFftTileListInts(n), data);
     }
 };
