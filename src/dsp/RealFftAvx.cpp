@@ -292,26 +292,27 @@ inline void forwardColumns8(float* r, float* i, int m, __m256 cw1, __m256 sw1, _
     Store(i + 3 * m, _mm256_add_ps(b1im, v3.re));
 }
 
-// Rows 1 and 3 are read twice (their difference first, their sum after row 2 is written).
+// The rows are read twice: their differences first, their sums where the rows they replace
+// may be written.
 template <LoadRow Load, StoreRow Store>
 inline void inverseColumns8(float* r, float* i, int m, __m256 cw1, __m256 sw1, __m256 cw2, __m256 sw2)
 {
-    const Cv8 a0 = {Load(r), Load(i)};
-    const Cv8 a2 = {Load(r + 2 * m), Load(i + 2 * m)};
-    const Cv8 c0 = add8(a0, a2);
-    const Cv8 c2 = mulUp8(cw1, sw1, sub8(a0, a2));
+    const Cv8 c2 = mulUp8(cw1, sw1, sub8({Load(r), Load(i)}, {Load(r + 2 * m), Load(i + 2 * m)}));
     const Cv8 w3 = mulUp8(cw1, sw1, sub8({Load(r + m), Load(i + m)}, {Load(r + 3 * m), Load(i + 3 * m)}));
     const Cv8 c3 = {_mm256_sub_ps(_mm256_setzero_ps(), w3.im), w3.re}; // times +i
-    Store(r + 2 * m, _mm256_add_ps(c2.re, c3.re));
-    Store(i + 2 * m, _mm256_add_ps(c2.im, c3.im));
+    const Cv8 a2 = add8(c2, c3);
     const Cv8 g = sub8(c2, c3);
+    const Cv8 c0 = add8({Load(r), Load(i)}, {Load(r + 2 * m), Load(i + 2 * m)});
+    Store(r + 2 * m, a2.re);
+    Store(i + 2 * m, a2.im);
     const Cv8 c1 = add8({Load(r + m), Load(i + m)}, {Load(r + 3 * m), Load(i + 3 * m)});
+    Store(r, _mm256_add_ps(c0.re, c1.re));
+    Store(i, _mm256_add_ps(c0.im, c1.im));
+    const Cv8 f = sub8(c0, c1);
     const Cv8 a3 = mulUp8(cw2, sw2, g);
     Store(r + 3 * m, a3.re);
     Store(i + 3 * m, a3.im);
-    Store(r, _mm256_add_ps(c0.re, c1.re));
-    Store(i, _mm256_add_ps(c0.im, c1.im));
-    const Cv8 a1 = mulUp8(cw2, sw2, sub8(c0, c1));
+    const Cv8 a1 = mulUp8(cw2, sw2, f);
     Store(r + m, a1.re);
     Store(i + m, a1.im);
 }
