@@ -45,7 +45,7 @@ public:
     RealFft fft;
     int ringSize;      // analysis length: 2048 or 4096
     float ring[4096];  // the last ringSize filtered samples, circular
-    float frame[4096]; // work buffer of one analysis
+    alignas(64) float frame[4096]; // work buffer of one analysis, on a cache line for the transform
     int period;        // lag found by the last analysis, 0 = none
     int hop;           // samples between two analyses
     int hopCounter;    // samples since the last analysis

@@ -3,6 +3,7 @@
 #include "RealFftKernel.h"
 
 #include <cmath>
+#include <cstddef>
 #include <new>
 
 namespace {
@@ -10,6 +11,21 @@ namespace {
 bool validLength(int n)
 {
     return n >= 2 && (n & (n - 1)) == 0;
+}
+
+// The float tables start on a cache line: the vector kernels read them four and eight at a
+// time, and from the eight-byte boundary of the 32-bit Windows heap many of those reads
+// crossed a line.
+constexpr std::align_val_t kTableAlignment{64};
+
+float* newTable(int count)
+{
+    return static_cast<float*>(::operator new[](sizeof(float) * static_cast<size_t>(count), kTableAlignment));
+}
+
+void deleteTable(float* table)
+{
+    ::operator delete[](table, kTableAlignment);
 }
 
 } // namespace
@@ -26,8 +42,8 @@ RealFft::~RealFft()
 void RealFft::freeTables()
 {
     delete[] bitRev;
-    delete[] cosTable;
-    delete[] sinTable;
+    deleteTable(cosTable);
+    deleteTable(sinTable);
     bitRev = nullptr;
     cosTable = nullptr;
     sinTable = nullptr;
@@ -42,8 +58,8 @@ void RealFft::init(int newSize)
     }
     try {
         bitRev = new int[newSize + realFftTileListInts(newSize) + realFftQuadListInts(newSize)];
-        cosTable = new float[newSize];
-        sinTable = new float[newSize + realFftTwiddleFloats(newSize)];
+        cosTable = newTable(newSize);
+        sinTable = newTable(newSize + realFftTwiddleFloats(newSize));
     } catch (...) {
         freeTables();
         throw;

@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <malloc.h> // _msize on Windows, malloc_usable_size elsewhere
@@ -22,7 +23,31 @@ long sizeOf(void* p)
 #endif
 }
 
-void* allocate(std::size_t bytes)
+// The aligned forms of operator new take a larger block from malloc and hand out an aligned
+// address in it, with the block's own address stored just below.
+constexpr std::size_t kPlain = 0;
+
+void* blockOf(void* p, std::size_t alignment)
+{
+    return alignment == kPlain ? p : static_cast<void**>(p)[-1];
+}
+
+void* obtain(std::size_t bytes, std::size_t alignment)
+{
+    if (alignment == kPlain) {
+        return std::malloc(bytes);
+    }
+    void* block = std::malloc(bytes + alignment + sizeof(void*));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(block) + sizeof(void*);
+    void** p = reinterpret_cast<void**>((first + alignment - 1) / alignment * alignment);
+    p[-1] = block;
+    return p;
+}
+
+void* allocate(std::size_t bytes, std::size_t alignment = kPlain)
 {
     if (failCountdown == 0) {
         failCountdown = -1;
@@ -31,23 +56,24 @@ void* allocate(std::size_t bytes)
     if (failCountdown > 0) {
         --failCountdown;
     }
-    void* p = std::malloc(bytes == 0 ? 1 : bytes);
+    void* p = obtain(bytes == 0 ? 1 : bytes, alignment);
     if (p == nullptr) {
         throw std::bad_alloc();
     }
     ++allocationCount;
     ++liveCount;
-    liveByteCount += sizeOf(p);
+    liveByteCount += sizeOf(blockOf(p, alignment));
     ++threadCount;
     return p;
 }
 
-void release(void* p) noexcept
+void release(void* p, std::size_t alignment = kPlain) noexcept
 {
     if (p != nullptr) {
         --liveCount;
-        liveByteCount -= sizeOf(p);
-        std::free(p);
+        void* block = blockOf(p, alignment);
+        liveByteCount -= sizeOf(block);
+        std::free(block);
     }
 }
 
@@ -134,4 +160,62 @@ void operator delete(void* p, const std::nothrow_t&) noexcept
 void operator delete[](void* p, const std::nothrow_t&) noexcept
 {
     release(p);
+}
+
+void* operator new(std::size_t bytes, std::align_val_t alignment)
+{
+    return allocate(bytes, static_cast<std::size_t>(alignment));
+}
+
+void* operator new[](std::size_t bytes, std::align_val_t alignment)
+{
+    return allocate(bytes, static_cast<std::size_t>(alignment));
+}
+
+void* operator new(std::size_t bytes, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocate(bytes, static_cast<std::size_t>(alignment));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t bytes, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try {
+        return allocate(bytes, static_cast<std::size_t>(alignment));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void operator delete(void* p, std::align_val_t alignment) noexcept
+{
+    release(p, static_cast<std::size_t>(alignment));
+}
+
+void operator delete[](void* p, std::align_val_t alignment) noexcept
+{
+    release(p, static_cast<std::size_t>(alignment));
+}
+
+void operator delete(void* p, std::size_t, std::align_val_t alignment) noexcept
+{
+    release(p, static_cast<std::size_t>(alignment));
+}
+
+void operator delete[](void* p, std::size_t, std::align_val_t alignment) noexcept
+{
+    release(p, static_cast<std::size_t>(alignment));
+}
+
+void operator delete(void* p, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    release(p, static_cast<std::size_t>(alignment));
+}
+
+void operator delete[](void* p, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    release(p, static_cast<std::size_t>(alignment));
 }

@@ -2,7 +2,8 @@
 
 // Counts the blocks handed out by the global operator new of the test program, for tests that
 // check that an operation allocates nothing or frees what it allocated; it can also make an
-// allocation fail. Link AllocationCounter.cpp into the test program to replace operator new.
+// allocation fail. Link AllocationCounter.cpp into the test program to replace operator new
+// (the plain and the aligned forms).
 // (A Windows DLL carries its own allocator: allocations inside it are not seen there.)
 class AllocationCounter {
 public:
