@@ -262,63 +262,6 @@ inline void inverseColumns8(float* r, float* i, int m, __m256 cw1, __m256 sw1, _
     columns8<inverseButterfly8, Load, Store>(r, i, m, cw1, sw1, cw2, sw2);
 }
 
-#else
-
-// 32-bit x86 has eight vector registers, fewer than the butterflies above keep live (eight
-// rows and four twiddles), and the compiler spilled their sums to the stack. Here the same
-// operations on the same values, in an order that reads each row where it is first used and
-// stores each result once it is made, so that at most eight vectors are live.
-template <LoadRow Load, StoreRow Store>
-inline void forwardColumns8(float* r, float* i, int m, __m256 cw1, __m256 sw1, __m256 cw2, __m256 sw2)
-{
-    const Cv8 t3 = mulDown8(cw2, sw2, {Load(r + 3 * m), Load(i + 3 * m)});
-    const Cv8 a2 = {Load(r + 2 * m), Load(i + 2 * m)};
-    const Cv8 u2 = mulDown8(cw1, sw1, add8(a2, t3));
-    const Cv8 v3 = mulDown8(cw1, sw1, sub8(a2, t3)); // times -i below
-    const Cv8 t1 = mulDown8(cw2, sw2, {Load(r + m), Load(i + m)});
-    const __m256 a0re = Load(r);
-    const __m256 b0re = _mm256_add_ps(a0re, t1.re);
-    const __m256 b1re = _mm256_sub_ps(a0re, t1.re);
-    Store(r, _mm256_add_ps(b0re, u2.re));
-    Store(r + 2 * m, _mm256_sub_ps(b0re, u2.re));
-    Store(r + m, _mm256_add_ps(b1re, v3.im));
-    Store(r + 3 * m, _mm256_sub_ps(b1re, v3.im));
-    const __m256 a0im = Load(i);
-    const __m256 b0im = _mm256_add_ps(a0im, t1.im);
-    const __m256 b1im = _mm256_sub_ps(a0im, t1.im);
-    Store(i, _mm256_add_ps(b0im, u2.im));
-    Store(i + 2 * m, _mm256_sub_ps(b0im, u2.im));
-    Store(i + m, _mm256_sub_ps(b1im, v3.re));
-    Store(i + 3 * m, _mm256_add_ps(b1im, v3.re));
-}
-
-// The rows are read twice: their differences first, their sums where the rows they replace
-// may be written.
-template <LoadRow Load, StoreRow Store>
-inline void inverseColumns8(float* r, float* i, int m, __m256 cw1, __m256 sw1, __m256 cw2, __m256 sw2)
-{
-    const Cv8 c2 = mulUp8(cw1, sw1, sub8({Load(r), Load(i)}, {Load(r + 2 * m), Load(i + 2 * m)}));
-    const Cv8 w3 = mulUp8(cw1, sw1, sub8({Load(r + m), Load(i + m)}, {Load(r + 3 * m), Load(i + 3 * m)}));
-    const Cv8 c3 = {_mm256_sub_ps(_mm256_setzero_ps(), w3.im), w3.re}; // times +i
-    const Cv8 a2 = add8(c2, c3);
-    const Cv8 g = sub8(c2, c3);
-    const Cv8 c0 = add8({Load(r), Load(i)}, {Load(r + 2 * m), Load(i + 2 * m)});
-    Store(r + 2 * m, a2.re);
-    Store(i + 2 * m, a2.im);
-    const Cv8 c1 = add8({Load(r + m), Load(i + m)}, {Load(r + 3 * m), Load(i + 3 * m)});
-    Store(r, _mm256_add_ps(c0.re, c1.re));
-    Store(i, _mm256_add_ps(c0.im, c1.im));
-    const Cv8 f = sub8(c0, c1);
-    const Cv8 a3 = mulUp8(cw2, sw2, g);
-    Store(r + 3 * m, a3.re);
-    Store(i + 3 * m, a3.im);
-    const Cv8 a1 = mulUp8(cw2, sw2, f);
-    Store(r + m, a1.re);
-    Store(i + m, a1.im);
-}
-
-#endif
-
 using Columns8 = void (*)(float*, float*, int, __m256, __m256, __m256, __m256);
 
 // forwardPass4 and inversePass4 of RealFftSse2Steps.h, eight columns at a time (m >= 8), in
@@ -358,6 +301,104 @@ void firstPass8(float* re, float* im, int N, const float* tw)
         Columns(re + g, im + g, 4, cw1, sw1, cw2, sw2);
     }
 }
+
+
+#else
+
+// 32-bit x86 has eight vector registers, fewer than the butterflies above keep live (eight
+// rows and four twiddles), and the compiler spilled their sums and the twiddles to the stack.
+// Here the same operations on the same values, in an order that reads each row where it is
+// first used and stores each result once it is made, so that at most eight vectors are live;
+// the twiddles are read from their rows w, w + ws, w + 2 ws, w + 3 ws (cos and sin of the
+// first, then of the second) where they are used.
+template <LoadRow Load, StoreRow Store>
+inline void forwardColumns8(float* r, float* i, int m, const float* w, int ws)
+{
+    const Cv8 t3 = mulDown8(loadRow(w + 2 * ws), loadRow(w + 3 * ws), {Load(r + 3 * m), Load(i + 3 * m)});
+    const Cv8 a2 = {Load(r + 2 * m), Load(i + 2 * m)};
+    const Cv8 u2 = mulDown8(loadRow(w), loadRow(w + ws), add8(a2, t3));
+    const Cv8 v3 = mulDown8(loadRow(w), loadRow(w + ws), sub8(a2, t3)); // times -i below
+    const Cv8 t1 = mulDown8(loadRow(w + 2 * ws), loadRow(w + 3 * ws), {Load(r + m), Load(i + m)});
+    const __m256 a0re = Load(r);
+    const __m256 b0re = _mm256_add_ps(a0re, t1.re);
+    const __m256 b1re = _mm256_sub_ps(a0re, t1.re);
+    Store(r, _mm256_add_ps(b0re, u2.re));
+    Store(r + 2 * m, _mm256_sub_ps(b0re, u2.re));
+    Store(r + m, _mm256_add_ps(b1re, v3.im));
+    Store(r + 3 * m, _mm256_sub_ps(b1re, v3.im));
+    const __m256 a0im = Load(i);
+    const __m256 b0im = _mm256_add_ps(a0im, t1.im);
+    const __m256 b1im = _mm256_sub_ps(a0im, t1.im);
+    Store(i, _mm256_add_ps(b0im, u2.im));
+    Store(i + 2 * m, _mm256_sub_ps(b0im, u2.im));
+    Store(i + m, _mm256_sub_ps(b1im, v3.re));
+    Store(i + 3 * m, _mm256_add_ps(b1im, v3.re));
+}
+
+// The rows are read twice: their differences first, their sums where the rows they replace
+// may be written.
+template <LoadRow Load, StoreRow Store>
+inline void inverseColumns8(float* r, float* i, int m, const float* w, int ws)
+{
+    const Cv8 c2 = mulUp8(loadRow(w), loadRow(w + ws), sub8({Load(r), Load(i)}, {Load(r + 2 * m), Load(i + 2 * m)}));
+    const Cv8 w3 =
+        mulUp8(loadRow(w), loadRow(w + ws), sub8({Load(r + m), Load(i + m)}, {Load(r + 3 * m), Load(i + 3 * m)}));
+    const Cv8 c3 = {_mm256_sub_ps(_mm256_setzero_ps(), w3.im), w3.re}; // times +i
+    const Cv8 a2 = add8(c2, c3);
+    const Cv8 g = sub8(c2, c3);
+    const Cv8 c0 = add8({Load(r), Load(i)}, {Load(r + 2 * m), Load(i + 2 * m)});
+    Store(r + 2 * m, a2.re);
+    Store(i + 2 * m, a2.im);
+    const Cv8 c1 = add8({Load(r + m), Load(i + m)}, {Load(r + 3 * m), Load(i + 3 * m)});
+    Store(r, _mm256_add_ps(c0.re, c1.re));
+    Store(i, _mm256_add_ps(c0.im, c1.im));
+    const Cv8 f = sub8(c0, c1);
+    const Cv8 a3 = mulUp8(loadRow(w + 2 * ws), loadRow(w + 3 * ws), g);
+    Store(r + 3 * m, a3.re);
+    Store(i + 3 * m, a3.im);
+    const Cv8 a1 = mulUp8(loadRow(w + 2 * ws), loadRow(w + 3 * ws), f);
+    Store(r + m, a1.re);
+    Store(i + m, a1.im);
+}
+
+using Columns8 = void (*)(float*, float*, int, const float*, int);
+
+// pass8 and firstPass8 above with the twiddles read by the columns.
+template <Columns8 Columns>
+void pass8(float* re, float* im, int N, int m, const float* tw)
+{
+    if (m >= kRealFftGroupsOneByOne) {
+        for (int g = 0; g < N; g += 4 * m) {
+            for (int j = 0; j < m; j += 8) {
+                Columns(re + g + j, im + g + j, m, tw + j, m);
+            }
+        }
+        return;
+    }
+    alignas(32) float w[32];
+    for (int j = 0; j < m; j += 8) {
+        for (int k = 0; k < 4; ++k) {
+            _mm256_store_ps(w + 8 * k, _mm256_loadu_ps(tw + k * m + j));
+        }
+        for (int g = j; g < N; g += 4 * m) {
+            Columns(re + g, im + g, m, w, 8);
+        }
+    }
+}
+
+template <Columns8 Columns>
+void firstPass8(float* re, float* im, int N, const float* tw)
+{
+    alignas(32) float w[32];
+    for (int k = 0; k < 4; ++k) {
+        _mm256_store_ps(w + 8 * k, _mm256_broadcast_ps(reinterpret_cast<const __m128*>(tw + 4 * k)));
+    }
+    for (int g = 0; g < N; g += 32) {
+        Columns(re + g, im + g, 4, w, 8);
+    }
+}
+
+#endif
 
 // negatedSine of RealFftSse2Steps.h.
 inline __m256 negatedSine8(__m256 s)
