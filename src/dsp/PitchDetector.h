@@ -43,12 +43,13 @@ public:
     int sampleRate;
     int ringPos; // where the next sample goes; also the oldest sample
     RealFft fft;
-    int ringSize;      // analysis length: 2048 or 4096
-    float ring[4096];  // the last ringSize filtered samples, circular
-    alignas(64) float frame[4096]; // work buffer of one analysis, on a cache line for the transform
-    int period;        // lag found by the last analysis, 0 = none
-    int hop;           // samples between two analyses
-    int hopCounter;    // samples since the last analysis
+    int ringSize;     // analysis length: 2048 or 4096
+    float ring[4096]; // the last ringSize filtered samples, circular
+    // The work buffer of one analysis, on a cache line for the transform.
+    alignas(64) float frame[4096];
+    int period;     // lag found by the last analysis, 0 = none
+    int hop;        // samples between two analyses
+    int hopCounter; // samples since the last analysis
     float stablePeriod;
     float threshold; // the window's mean square must exceed it
     int maxPeriod;   // end of the lag search (exclusive), at most ringSize

@@ -3,7 +3,8 @@
 // numbers); RealFftKernel.cpp hands it out only after checking the processor. The bit
 // reversal with the first two levels works on two 4x4 tiles at once (one in each half of a
 // register), the first radix-4 pass (four columns) on two groups at once; every wider pass,
-// the single level and the post-pass take eight columns.
+// the single level and the post-pass take eight columns. On 32-bit x86 (eight vector
+// registers) the passes' columns are written in an order that keeps fewer values live.
 
 #include "RealFftKernel.h"
 
@@ -302,7 +303,6 @@ void firstPass8(float* re, float* im, int N, const float* tw)
     }
 }
 
-
 #else
 
 // 32-bit x86 has eight vector registers, fewer than the butterflies above keep live (eight
@@ -363,7 +363,8 @@ inline void inverseColumns8(float* r, float* i, int m, const float* w, int ws)
 
 using Columns8 = void (*)(float*, float*, int, const float*, int);
 
-// pass8 and firstPass8 above with the twiddles read by the columns.
+// pass8 and firstPass8 above with the twiddles read by the columns: from the table where the
+// groups are taken one by one, else from a copy on the stack made once per column block.
 template <Columns8 Columns>
 void pass8(float* re, float* im, int N, int m, const float* tw)
 {
