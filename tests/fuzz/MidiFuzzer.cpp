@@ -47,7 +47,7 @@ void session(FuzzInput& in, FuzzPlugin& p, std::uint64_t* digest)
         block.trace("processReplacing");
         block.checkAfterFiniteRun(&finiteRun, kWindow, "a block of finite input");
         block.noteOutput(
-            [digest](const void* bytes, std::size_t size) { FuzzKeptInstance::note(digest, bytes, size); });
+            [digest](const void* bytes, std::size_t size) { fuzzNote(digest, bytes, size); });
         p.checkParameters("MIDI events");
     }
 }
@@ -56,7 +56,7 @@ void session(FuzzInput& in, FuzzPlugin& p, std::uint64_t* digest)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static FuzzKeptInstance instance;
+    static FuzzKeptInstance<FuzzPlugin> instance;
     instance.run(FuzzInput(data, size), session);
     return 0;
 }
