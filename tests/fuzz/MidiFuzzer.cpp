@@ -16,7 +16,8 @@ constexpr std::size_t kWindow = 2048; // the detector's window at 44.1 kHz
 void session(FuzzInput& in, FuzzPlugin& p, std::uint64_t* digest)
 {
     FuzzBlock block;
-    FuzzEventBatch batch;
+    // Its room is kept from input to input: a batch is made anew each round.
+    static FuzzEventBatch batch;
     std::size_t finiteRun = kWindow;
     for (int round = 0; round < kRounds && (round == 0 || !in.empty()); ++round) {
         unsigned shape = in.u8();
