@@ -251,12 +251,59 @@ std::string_view ProfileFile::valueOf(const Parsed& parsed) const
     return std::string_view(content.data() + parsed.valueBegin, parsed.valueEnd - parsed.valueBegin);
 }
 
+namespace {
+
+std::size_t slotOf(std::size_t section, std::string_view name, std::size_t tableSize)
+{
+    std::size_t hash = std::hash<std::string_view>()(name) ^ (section * 0x9e3779b97f4a7c15ull);
+    return hash & (tableSize - 1);
+}
+
+} // namespace
+
+const ProfileFile::Entry* ProfileFile::Index::find(std::size_t section, std::string_view name) const
+{
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t i = slotOf(section, name, table.size());; i = (i + 1) & mask) {
+        const Entry& entry = table[i];
+        if (!entry.used)
+            return nullptr;
+        if (entry.section == section && entry.name == name)
+            return &entry;
+    }
+}
+
+void ProfileFile::Index::add(std::size_t section, std::string_view name, std::size_t value)
+{
+    if (2 * (entries + 1) > table.size()) {
+        spare.assign(table.begin(), table.end());
+        table.assign(2 * table.size(), Entry{});
+        entries = 0;
+        for (const Entry& entry : spare)
+            if (entry.used)
+                add(entry.section, entry.name, entry.value);
+    }
+    const std::size_t mask = table.size() - 1;
+    std::size_t i = slotOf(section, name, table.size());
+    while (table[i].used)
+        i = (i + 1) & mask;
+    table[i] = Entry{name, section, value, true};
+    ++entries;
+}
+
+void ProfileFile::Index::clear()
+{
+    sections.assign(1, Section());
+    keys.clear();
+    table.assign(16, Entry{});
+    entries = 0;
+}
+
 const ProfileFile::Index& ProfileFile::indexed() const
 {
     if (indexValid)
         return index;
-    index.sections.assign(1, Section());
-    index.byName.clear();
+    index.clear();
     index.lowered = content;
     // A name as the index holds it: its bytes of the text in lower case.
     auto lowered = [this](const Parsed& parsed) {
@@ -285,10 +332,10 @@ const ProfileFile::Index& ProfileFile::indexed() const
         if (parsed.kind == Parsed::Header) {
             current = none;
             std::string_view name = lowered(parsed);
-            if (name.empty() || index.byName.count(name) != 0)
+            if (name.empty() || index.find(kHeader, name) != nullptr)
                 continue; // only the first section of a name counts; "[]" is never reached
             current = index.sections.size();
-            index.byName.emplace(name, current);
+            index.add(kHeader, name, current);
             index.sections.emplace_back();
             index.sections[current].hasLast = true;
             index.sections[current].last = line;
@@ -299,7 +346,11 @@ const ProfileFile::Index& ProfileFile::indexed() const
         Section& section = index.sections[current];
         section.hasLast = true;
         section.last = line;
-        section.keys.try_emplace(lowered(parsed), KeyLine{line, parsed}); // the first key of a name counts
+        std::string_view name = lowered(parsed);
+        if (index.find(current, name) == nullptr) { // the first key of a name counts
+            index.add(current, name, index.keys.size());
+            index.keys.push_back(KeyLine{line, parsed});
+        }
     }
     indexValid = true;
     return index;
@@ -311,15 +362,14 @@ ProfileFile::Location ProfileFile::locate(std::string_view section, std::string_
     const Index& all = indexed();
     std::size_t number = 0; // the lines before the first header are the section ""
     if (!section.empty()) {
-        auto named = all.byName.find(section);
-        if (named == all.byName.end())
+        const Entry* named = all.find(kHeader, section);
+        if (named == nullptr)
             return location;
-        number = named->second;
+        number = named->value;
     }
     location.section = &all.sections[number];
-    auto found = location.section->keys.find(key);
-    if (found != location.section->keys.end())
-        location.key = &found->second;
+    if (const Entry* found = all.find(number, key))
+        location.key = &all.keys[found->value];
     return location;
 }
 

@@ -37,7 +37,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class ProfileFile {
@@ -74,17 +73,32 @@ private:
         Line line;
         Parsed parsed;
     };
-    // The sections that count (the first of each name, and "" before the first header), each
-    // with the first line of each key, by their names in lower case: views of Index::lowered.
+    // The sections that count (the first of each name, and "" before the first header).
     struct Section {
         bool hasLast = false;  // the section has a header or a non-blank line
         Line last = {0, 0, 0}; // the last of those
-        std::unordered_map<std::string_view, KeyLine> keys;
     };
+    // A name in the index's table: a header's, whose value is its section's number, or a key's
+    // (the first of its name in its section), whose value is its number in Index::keys.
+    struct Entry {
+        std::string_view name; // in lower case: a view of Index::lowered
+        std::size_t section;   // the key's section, or kHeader
+        std::size_t value;
+        bool used;
+    };
+    static constexpr std::size_t kHeader = static_cast<std::size_t>(-1);
+    // The names by open addressing in a table of a power-of-two size at least twice their
+    // number. Every vector keeps its room when the text is read again.
     struct Index {
-        std::string lowered; // the text with the names in it in lower case
+        std::string lowered;           // the text with the names in it in lower case
         std::vector<Section> sections; // sections[0] is ""
-        std::unordered_map<std::string_view, std::size_t> byName;
+        std::vector<KeyLine> keys;
+        std::vector<Entry> table, spare;
+        std::size_t entries = 0;
+
+        const Entry* find(std::size_t section, std::string_view name) const;
+        void add(std::size_t section, std::string_view name, std::size_t value);
+        void clear();
     };
     struct Location {
         const Section* section = nullptr; // null when the section is missing
