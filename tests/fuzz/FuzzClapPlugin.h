@@ -30,8 +30,8 @@ private:
     static const clap_plugin_descriptor* descriptor()
     {
         static const char* const features[] = {"audio-effect", nullptr};
-        static const clap_plugin_descriptor d = {kClapVersion, kClapPluginId, "MyZumvoce", "", "", "", "", "", "",
-                                                 features};
+        static const clap_plugin_descriptor d = {kClapVersion, kClapPluginId, "MyZumvoce", "", "", "", "", "",
+                                                 "",           features};
         return &d;
     }
 

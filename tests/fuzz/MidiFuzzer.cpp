@@ -47,8 +47,7 @@ void session(FuzzInput& in, FuzzPlugin& p, std::uint64_t* digest)
         block.render(p.effect, frames, false);
         block.trace("processReplacing");
         block.checkAfterFiniteRun(&finiteRun, kWindow, "a block of finite input");
-        block.noteOutput(
-            [digest](const void* bytes, std::size_t size) { fuzzNote(digest, bytes, size); });
+        block.noteOutput([digest](const void* bytes, std::size_t size) { fuzzNote(digest, bytes, size); });
         p.checkParameters("MIDI events");
     }
 }

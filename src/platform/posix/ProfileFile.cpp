@@ -255,7 +255,7 @@ namespace {
 
 std::size_t slotOf(std::size_t section, std::string_view name, std::size_t tableSize)
 {
-    std::size_t hash = std::hash<std::string_view>()(name) ^ (section * 0x9e3779b97f4a7c15ull);
+    std::size_t hash = std::hash<std::string_view>()(name) ^ static_cast<std::size_t>(section * 0x9e3779b97f4a7c15ull);
     return hash & (tableSize - 1);
 }
 
