@@ -1,6 +1,6 @@
 // The CLAP adapter with any host input: a saved state through streams of any step (any bytes,
-// or the plug-in's own state cut short or changed), then blocks of 1..1024 frames of a sung tone
-// whose event lists hold any events (parameter values of any id and value, MIDI bytes, notes,
+// or the plug-in's own state cut short or changed), then blocks of 1..1024 frames (1..299 at
+// 8 kHz, see blockLimit) of a sung tone whose event lists hold any events (parameter values of any id and value, MIDI bytes, notes,
 // gestures, any time, size and event space, in any order), sometimes a flush between blocks.
 // Every parameter stays within its range, the output is finite and within +-1.0, and the state
 // the plug-in saves reads back as itself. The output events of a block lie within it, in the
@@ -18,6 +18,26 @@
 namespace {
 
 constexpr std::uint32_t kMaxFrames = 1024;
+
+// The work of a frame: the frame itself and an eighth of the samples of the analyses it brings,
+// since the detector reads its whole window (2048 samples, 4096 above 50 kHz) every 5 ms.
+double workPerFrame(double rate)
+{
+    const double ring = rate <= 50000.0 ? 2048.0 : 4096.0;
+    const double hop = std::max(1.0, std::floor(rate * 5.0 / 1000.0));
+    return 1.0 + ring / (8.0 * hop);
+}
+
+// The most frames of a block at a rate: as many as cost what 1024 frames cost at 44.1 kHz. At
+// 8 kHz the detector analyses every 40 frames, and a block of 1024 frames there was three and a
+// half times that work (an input of eight such blocks 200 analyses), for no path of the adapter
+// that a shorter block misses: its event times, segments and flushes do not depend on the rate.
+// At 44.1, 48 and 96 kHz every block keeps the frames its input asks for.
+std::uint32_t blockLimit(double rate)
+{
+    const double frames = std::floor(kMaxFrames * workPerFrame(44100.0) / workPerFrame(rate));
+    return frames >= kMaxFrames ? kMaxFrames : frames < 1.0 ? 1u : static_cast<std::uint32_t>(frames);
+}
 
 struct Bytes {
     std::vector<unsigned char> data;
@@ -191,14 +211,16 @@ void session(FuzzInput& input, FuzzClapPlugin& instance, std::uint64_t* digest)
     ZV_FUZZ_CHECK(save(plugin, 4096) == saved, "its own state reads back otherwise");
 
     double rates[] = {44100.0, 48000.0, 96000.0, 8000.0};
-    ZV_FUZZ_CHECK(plugin.activate(rates[input.u8() % 4], 1, kMaxFrames), "activate failed");
+    const double rate = rates[input.u8() % 4];
+    ZV_FUZZ_CHECK(plugin.activate(rate, 1, kMaxFrames), "activate failed");
+    const std::uint32_t mostFrames = blockLimit(rate);
     plugin.startProcessing();
     Events events;
     OutEvents out(digest);
     std::vector<float> left(kMaxFrames), right(kMaxFrames), outLeft(kMaxFrames), outRight(kMaxFrames);
     int period = 40 + input.u16() % 500, phase = 0;
     for (int round = 0; round < 8 && (round == 0 || !input.empty()); ++round) {
-        std::uint32_t frames = 1 + input.u16() % kMaxFrames;
+        std::uint32_t frames = std::min<std::uint32_t>(1 + input.u16() % kMaxFrames, mostFrames);
         events.decode(input);
         if (input.u8() % 8 == 0) {
             out.startBlock(0);
