@@ -1,11 +1,13 @@
 // The CLAP adapter with any host input: a saved state through streams of any step (any bytes,
-// or the plug-in's own state cut short or changed), then blocks of 1..1024 frames of a sung tone
-// whose event lists hold any events (parameter values of any id and value, MIDI bytes, notes,
+// or the plug-in's own state cut short or changed), then blocks of 1..1024 frames (1..299 at
+// 8 kHz, see blockLimit) of a sung tone whose event lists hold any events (parameter values of any id and value, MIDI bytes, notes,
 // gestures, any time, size and event space, in any order), sometimes a flush between blocks.
 // Every parameter stays within its range, the output is finite and within +-1.0, and the state
-// the plug-in saves reads back as itself. (The audio itself is fuzzed through the VST 2.4 entry.)
-#include "ClapPlugin.h"
-#include "FuzzPlugin.h"
+// the plug-in saves reads back as itself. The output events of a block lie within it, in the
+// order of their times. (The audio itself is fuzzed through the VST 2.4 entry.) Each input finds
+// the instance as a new one (FuzzKeptInstance.h).
+#include "FuzzClapPlugin.h"
+#include "FuzzKeptInstance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,18 +19,24 @@ namespace {
 
 constexpr std::uint32_t kMaxFrames = 1024;
 
-const char* const features[] = {"audio-effect", nullptr};
-const clap_plugin_descriptor descriptor = {kClapVersion, kClapPluginId, "MyZumvoce", "", "", "", "", "", "", features};
-
-clap_host quietHost()
+// The work of a frame: the frame itself and an eighth of the samples of the analyses it brings,
+// since the detector reads its whole window (2048 samples, 4096 above 50 kHz) every 5 ms.
+double workPerFrame(double rate)
 {
-    clap_host host;
-    std::memset(&host, 0, sizeof(host));
-    host.clap_version = kClapVersion;
-    host.name = "fuzz";
-    host.get_extension = [](const clap_host*, const char*) -> const void* { return nullptr; };
-    host.request_restart = host.request_process = host.request_callback = [](const clap_host*) {};
-    return host;
+    const double ring = rate <= 50000.0 ? 2048.0 : 4096.0;
+    const double hop = std::max(1.0, std::floor(rate * 5.0 / 1000.0));
+    return 1.0 + ring / (8.0 * hop);
+}
+
+// The most frames of a block at a rate: as many as cost what 1024 frames cost at 44.1 kHz. At
+// 8 kHz the detector analyses every 40 frames, and a block of 1024 frames there was three and a
+// half times that work (an input of eight such blocks 200 analyses), for no path of the adapter
+// that a shorter block misses: its event times, segments and flushes do not depend on the rate.
+// At 44.1, 48 and 96 kHz every block keeps the frames its input asks for.
+std::uint32_t blockLimit(double rate)
+{
+    const double frames = std::floor(kMaxFrames * workPerFrame(44100.0) / workPerFrame(rate));
+    return frames >= kMaxFrames ? kMaxFrames : frames < 1.0 ? 1u : static_cast<std::uint32_t>(frames);
 }
 
 struct Bytes {
@@ -39,16 +47,22 @@ struct Bytes {
 
 std::vector<unsigned char> save(ClapPlugin& plugin, std::size_t step)
 {
+    // Room for the plug-in's bank chunk, the state it writes, from the start: the bytes of each
+    // write are copied in place (at = the bytes written so far).
     Bytes sink;
     sink.step = step;
+    sink.data.resize(kChunkSize);
     clap_ostream stream = {&sink, [](const clap_ostream* s, const void* buffer, std::uint64_t size) -> std::int64_t {
                                Bytes* to = static_cast<Bytes*>(s->ctx);
                                std::size_t n = size < to->step ? static_cast<std::size_t>(size) : to->step;
-                               const unsigned char* from = static_cast<const unsigned char*>(buffer);
-                               to->data.insert(to->data.end(), from, from + n);
+                               if (to->at + n > to->data.size())
+                                   to->data.resize(to->at + n);
+                               std::memcpy(to->data.data() + to->at, buffer, n);
+                               to->at += n;
                                return static_cast<std::int64_t>(n);
                            }};
     ZV_FUZZ_CHECK(plugin.saveState(&stream), "save failed");
+    sink.data.resize(sink.at);
     return sink.data;
 }
 
@@ -125,7 +139,37 @@ struct Events {
     }
 };
 
-void checkParameters(ClapPlugin& plugin, const char* after)
+// Output events as the adapter pushes them: each within the block and not before the one
+// pushed ahead of it; their bytes go into the digest.
+struct OutEvents {
+    clap_output_events out;
+    std::uint32_t frames = 0; // of the block being processed; 0 for a flush, whose events are at 0
+    std::uint32_t lastTime = 0;
+    std::uint64_t* digest = nullptr;
+    explicit OutEvents(std::uint64_t* digest) : digest(digest)
+    {
+        out.ctx = this;
+        out.try_push = [](const clap_output_events* list, const clap_event_header* event) {
+            OutEvents* self = static_cast<OutEvents*>(list->ctx);
+            ZV_FUZZ_CHECK(event != nullptr && event->size >= sizeof(clap_event_header)
+                              && event->size <= sizeof(clap_event_param_value),
+                          "output event of %u bytes", event ? event->size : 0u);
+            ZV_FUZZ_CHECK(event->time < (self->frames > 0 ? self->frames : 1) && event->time >= self->lastTime,
+                          "output event at frame %u after one at %u, in a block of %u frames", event->time,
+                          self->lastTime, self->frames);
+            self->lastTime = event->time;
+            fuzzNote(self->digest, event, event->size);
+            return true;
+        };
+    }
+    void startBlock(std::uint32_t blockFrames)
+    {
+        frames = blockFrames;
+        lastTime = 0;
+    }
+};
+
+void checkParameters(ClapPlugin& plugin, const char* after, std::uint64_t* digest)
 {
     for (std::uint32_t i = 0; i < plugin.paramCount(); ++i) {
         clap_param_info info;
@@ -133,23 +177,17 @@ void checkParameters(ClapPlugin& plugin, const char* after)
         ZV_FUZZ_CHECK(plugin.paramInfo(i, &info) && plugin.paramValue(info.id, &value), "parameter %u", i);
         ZV_FUZZ_CHECK(std::isfinite(value) && value >= info.min_value && value <= info.max_value,
                       "parameter %u is %g after %s", i, value, after);
+        fuzzNote(digest, &value, sizeof(value));
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+void session(FuzzInput& input, FuzzClapPlugin& instance, std::uint64_t* digest)
 {
-    FuzzInput input(data, size);
-    // A first instance sets the INI file aside, as for the other targets.
-    static const bool iniSetAside = (FuzzPlugin(), true);
-    (void)iniSetAside;
-    clap_host host = quietHost();
-    ClapPlugin plugin(&host, &descriptor);
-    ZV_FUZZ_CHECK(plugin.init(), "init failed");
+    ClapPlugin& plugin = instance.adapter;
 
     // A state: any bytes, or the plug-in's own changed in one place or cut short.
     std::vector<unsigned char> own = save(plugin, 1 + input.u8() % 64);
+    fuzzNote(digest, own.data(), own.size());
     std::vector<unsigned char> state;
     switch (input.u8() % 3) {
     case 0:
@@ -164,24 +202,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state.assign(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(input.u16() % own.size()));
         break;
     }
-    load(plugin, state, 1 + input.u8() % 200);
-    checkParameters(plugin, "a state");
+    bool loaded = load(plugin, state, 1 + input.u8() % 200);
+    fuzzNote(digest, &loaded, sizeof(loaded));
+    checkParameters(plugin, "a state", digest);
     std::vector<unsigned char> saved = save(plugin, 1 + input.u8() % 64);
+    fuzzNote(digest, saved.data(), saved.size());
     ZV_FUZZ_CHECK(load(plugin, saved, 4096), "its own state is refused");
     ZV_FUZZ_CHECK(save(plugin, 4096) == saved, "its own state reads back otherwise");
 
     double rates[] = {44100.0, 48000.0, 96000.0, 8000.0};
-    ZV_FUZZ_CHECK(plugin.activate(rates[input.u8() % 4], 1, kMaxFrames), "activate failed");
+    const double rate = rates[input.u8() % 4];
+    ZV_FUZZ_CHECK(plugin.activate(rate, 1, kMaxFrames), "activate failed");
+    const std::uint32_t mostFrames = blockLimit(rate);
     plugin.startProcessing();
     Events events;
-    clap_output_events out = {nullptr, [](const clap_output_events*, const clap_event_header*) { return true; }};
+    OutEvents out(digest);
     std::vector<float> left(kMaxFrames), right(kMaxFrames), outLeft(kMaxFrames), outRight(kMaxFrames);
     int period = 40 + input.u16() % 500, phase = 0;
     for (int round = 0; round < 8 && (round == 0 || !input.empty()); ++round) {
-        std::uint32_t frames = 1 + input.u16() % kMaxFrames;
+        std::uint32_t frames = std::min<std::uint32_t>(1 + input.u16() % kMaxFrames, mostFrames);
         events.decode(input);
         if (input.u8() % 8 == 0) {
-            plugin.flush(&events.in, &out);
+            out.startBlock(0);
+            plugin.flush(&events.in, &out.out);
             events.list.clear();
         }
         float level = static_cast<float>(input.u8()) / 255.0f;
@@ -189,22 +232,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             float x = static_cast<float>(phase) / static_cast<float>(period);
             left[i] = right[i] = level * (x < 0.1f ? 1.0f - 10.0f * x : -0.1f * std::sin(6.2831853f * x));
         }
-        std::fill(outLeft.begin(), outLeft.end(), std::numeric_limits<float>::quiet_NaN());
-        std::fill(outRight.begin(), outRight.end(), std::numeric_limits<float>::quiet_NaN());
+        std::fill(outLeft.begin(), outLeft.begin() + frames, std::numeric_limits<float>::quiet_NaN());
+        std::fill(outRight.begin(), outRight.begin() + frames, std::numeric_limits<float>::quiet_NaN());
         float* inputs[2] = {left.data(), right.data()};
         float* outputs[2] = {outLeft.data(), outRight.data()};
         clap_audio_buffer inBuffer = {inputs, nullptr, 2, 0, 0};
         clap_audio_buffer outBuffer = {outputs, nullptr, 2, 0, 0};
-        clap_process p = {-1, frames, nullptr, &inBuffer, &outBuffer, 1, 1, &events.in, &out};
+        clap_process p = {-1, frames, nullptr, &inBuffer, &outBuffer, 1, 1, &events.in, &out.out};
+        out.startBlock(frames);
         ZV_FUZZ_CHECK(plugin.process(&p) == CLAP_PROCESS_CONTINUE, "block of %u frames refused", frames);
         for (std::uint32_t i = 0; i < frames; ++i)
             ZV_FUZZ_CHECK(std::isfinite(outLeft[i]) && std::isfinite(outRight[i]) && std::fabs(outLeft[i]) <= 1.0f
                               && std::fabs(outRight[i]) <= 1.0f,
                           "frame %u of %u is %g %g", i, frames, static_cast<double>(outLeft[i]),
                           static_cast<double>(outRight[i]));
-        checkParameters(plugin, "a CLAP block");
+        fuzzNote(digest, outLeft.data(), frames * sizeof(float));
+        fuzzNote(digest, outRight.data(), frames * sizeof(float));
+        checkParameters(plugin, "a CLAP block", digest);
     }
     plugin.stopProcessing();
     plugin.deactivate();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static FuzzKeptInstance<FuzzClapPlugin> instance;
+    instance.run(FuzzInput(data, size), session);
     return 0;
 }

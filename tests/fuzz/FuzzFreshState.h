@@ -13,42 +13,43 @@
 // (its frame and controls are the only objects a session makes), and the knob mode, which is
 // one for the whole process, is set back to what a new instance sets.
 //
-// The host-script target proves the result: every so often it runs an input on a new instance
-// too and requires the same answers, texts and samples from both (HostScriptFuzzer.cpp).
+// The targets that keep an instance prove the result: every so often they run an input on a new
+// instance too and require the same answers, texts and samples from both (FuzzKeptInstance.h).
 #pragma once
 
 #include "AEffGUIEditor.h"
-#include "FuzzPlugin.h"
+#include "FuzzInput.h"
 #include "ModuleHost.h"
 #include "MoZumvoce.h"
+#include "MyZumvoce.h"
 
 #include <cstring>
 #include <vector>
 
 class FuzzFreshState {
 public:
-    // p: an instance nothing has been asked of yet.
-    explicit FuzzFreshState(FuzzPlugin& p)
+    // plugin: the plug-in object of an instance nothing has been asked of yet.
+    explicit FuzzFreshState(MyZumvoce* plugin)
     {
-        ModuleHost* host = p.plugin->getModuleHost();
+        ModuleHost* host = plugin->getModuleHost();
         ZV_FUZZ_CHECK(host->moduleCount == 1, "%d modules", host->moduleCount);
         MoZumvoce* module = static_cast<MoZumvoce*>(host->modules[0]);
-        add(p.plugin, sizeof(MyZumvoce));
+        add(plugin, sizeof(MyZumvoce));
         add(host, sizeof(ModuleHost));
         add(module, sizeof(MoZumvoce));
     }
 
-    // p: the instance given to the constructor, in any state a host can bring it into.
-    void restore(FuzzPlugin& p)
+    // plugin: the one given to the constructor, in any state a host can bring it into.
+    void restore(MyZumvoce* plugin)
     {
-        p.dispatch(effEditClose);
-        MoZumvoce* module = static_cast<MoZumvoce*>(p.plugin->getModuleHost()->modules[0]);
+        plugin->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+        MoZumvoce* module = static_cast<MoZumvoce*>(plugin->getModuleHost()->modules[0]);
         unsigned char fft[sizeof(RealFft)];
         std::memcpy(fft, static_cast<void*>(&module->detector.fft), sizeof(fft));
         for (const Region& region : regions)
             std::memcpy(region.address, region.bytes.data(), region.bytes.size());
         std::memcpy(static_cast<void*>(&module->detector.fft), fft, sizeof(fft));
-        p.dispatch(effSetEditKnobMode, 0, VSTGUI::kLinearMode);
+        plugin->dispatcher(effSetEditKnobMode, 0, VSTGUI::kLinearMode, nullptr, 0.0f);
     }
 
 private:

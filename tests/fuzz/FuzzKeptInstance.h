@@ -4,12 +4,14 @@
 // digest of what they answered: the proof that the kept instance is as good as a new one. With
 // ZV_FUZZ_FRESH_INSTANCE set in the environment every input gets a new instance instead.
 //
-// A session is called as session(input, plugin, digest), digest null when nothing is compared;
-// FuzzKeptInstance::note adds bytes to a digest.
+// Instance: FuzzPlugin (the VST 2.4 entry) or FuzzClapPlugin (the CLAP adapter), each a new
+// instance when constructed, with its plug-in object as `plugin`. A session is called as
+// session(input, instance, digest), digest null when nothing is compared; fuzzNote adds bytes
+// to a digest.
 #pragma once
 
 #include "FuzzFreshState.h"
-#include "FuzzPlugin.h"
+#include "FuzzInput.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,9 +20,19 @@
 #include <xmmintrin.h>
 #endif
 
+inline void fuzzNote(std::uint64_t* digest, const void* data, std::size_t size)
+{
+    if (digest == nullptr)
+        return;
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i)
+        *digest = (*digest ^ bytes[i]) * 0x100000001b3ull;
+}
+
+template <class Instance>
 class FuzzKeptInstance {
 public:
-    FuzzKeptInstance() : keptState(kept), freshEach(std::getenv("ZV_FUZZ_FRESH_INSTANCE") != nullptr)
+    FuzzKeptInstance() : keptState(kept.plugin), freshEach(std::getenv("ZV_FUZZ_FRESH_INSTANCE") != nullptr)
     {
 #if defined(__SSE__)
         // The audio path sets the thread's flush-to-zero mode and leaves it so; every input
@@ -29,21 +41,12 @@ public:
 #endif
     }
 
-    static void note(std::uint64_t* digest, const void* data, std::size_t size)
-    {
-        if (digest == nullptr)
-            return;
-        const unsigned char* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i)
-            *digest = (*digest ^ bytes[i]) * 0x100000001b3ull;
-    }
-
     template <class Session>
     void run(FuzzInput input, Session session)
     {
         restoreCsr();
         if (freshEach) {
-            FuzzPlugin fresh;
+            Instance fresh;
             session(input, fresh, nullptr);
             return;
         }
@@ -52,7 +55,7 @@ public:
         ++count;
         std::uint64_t freshDigest = kDigestStart, keptDigest = kDigestStart;
         if (verify) {
-            FuzzPlugin fresh;
+            Instance fresh;
             FuzzInput copy = input;
             session(copy, fresh, &freshDigest);
             restoreCsr();
@@ -64,7 +67,7 @@ public:
                       static_cast<unsigned long long>(keptDigest), static_cast<unsigned long long>(freshDigest));
         // At once rather than before the next input: what the session made (the editor's frame,
         // say) is given back within the input, as libFuzzer's leak detection expects.
-        keptState.restore(kept);
+        keptState.restore(kept.plugin);
     }
 
 private:
@@ -78,7 +81,7 @@ private:
 #endif
     }
 
-    FuzzPlugin kept;
+    Instance kept;
     FuzzFreshState keptState;
     const bool freshEach;
     long count = 0;

@@ -43,7 +43,6 @@ public:
     MyZumvoce* plugin;
     AEffect* effect;
 
-private:
     // The plug-in's INI file would be beside this executable, read by every instance and written
     // when it is destroyed: state shared from one input to the next, and each access reads into
     // a buffer of the largest file allowed. A folder in its place is refused at once, so every

@@ -417,7 +417,7 @@ private:
     }
 
     // FNV-1a over the bytes.
-    void note(const void* data, std::size_t size) { FuzzKeptInstance::note(digest, data, size); }
+    void note(const void* data, std::size_t size) { fuzzNote(digest, data, size); }
 
     FuzzInput& in;
     FuzzPlugin& p;
@@ -438,7 +438,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static FuzzKeptInstance instance;
+    static FuzzKeptInstance<FuzzPlugin> instance;
     instance.run(FuzzInput(data, size),
                  [](FuzzInput& in, FuzzPlugin& p, std::uint64_t* digest) { Session(in, p, digest).run(); });
     return 0;

@@ -16,7 +16,8 @@ constexpr std::size_t kWindow = 2048; // the detector's window at 44.1 kHz
 void session(FuzzInput& in, FuzzPlugin& p, std::uint64_t* digest)
 {
     FuzzBlock block;
-    FuzzEventBatch batch;
+    // Its room is kept from input to input: a batch is made anew each round.
+    static FuzzEventBatch batch;
     std::size_t finiteRun = kWindow;
     for (int round = 0; round < kRounds && (round == 0 || !in.empty()); ++round) {
         unsigned shape = in.u8();
@@ -46,8 +47,7 @@ void session(FuzzInput& in, FuzzPlugin& p, std::uint64_t* digest)
         block.render(p.effect, frames, false);
         block.trace("processReplacing");
         block.checkAfterFiniteRun(&finiteRun, kWindow, "a block of finite input");
-        block.noteOutput(
-            [digest](const void* bytes, std::size_t size) { FuzzKeptInstance::note(digest, bytes, size); });
+        block.noteOutput([digest](const void* bytes, std::size_t size) { fuzzNote(digest, bytes, size); });
         p.checkParameters("MIDI events");
     }
 }
@@ -56,7 +56,7 @@ void session(FuzzInput& in, FuzzPlugin& p, std::uint64_t* digest)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static FuzzKeptInstance instance;
+    static FuzzKeptInstance<FuzzPlugin> instance;
     instance.run(FuzzInput(data, size), session);
     return 0;
 }

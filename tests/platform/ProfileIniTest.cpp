@@ -229,6 +229,7 @@ const std::vector<ReadCase> kReads = {
     {"CommentedHeader", ";[s]\nk=5\n", 77},
     {"CrLf", "[s]\r\nk=5\r\n", 5},
     {"LoneCr", "[s]\rk=5\r", 5},
+    {"EndingsOfEveryKindMixed", "[a]\rk=1\n[t]\r\nj=2\r[s]\n\rk=5\r\n", 5},
     {"NoFinalLineEnding", "[s]\nk=5", 5},
     {"BlanksInsideBrackets", "[ s ]\nk=5\n", 5},
     {"TextAfterHeader", "  [s] junk\nk=5\n", 5},

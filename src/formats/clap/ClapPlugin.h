@@ -27,6 +27,8 @@ public:
 
     const clap_plugin* clapPlugin() const { return &record; }
     static ClapPlugin* of(const clap_plugin* plugin);
+    // The plug-in object behind the adapter once init has made it (for tests that look inside).
+    AudioEffectX* pluginObject() const { return effect; }
 
     // clap_plugin
     bool init();

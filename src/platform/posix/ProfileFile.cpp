@@ -49,14 +49,39 @@ std::string trimmedName(const char* name)
     return std::string(name + begin, end - begin);
 }
 
-// Bytes [begin, end) of text up to the first NUL.
-std::string cutAtNul(const std::string& text, std::size_t begin, std::size_t end)
+// The end of bytes [begin, end) of text when they end at their first NUL.
+std::size_t endAtNul(const std::string& text, std::size_t begin, std::size_t end)
 {
     const void* nul = std::memchr(text.data() + begin, 0, end - begin);
-    if (nul != nullptr)
-        end = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
-    return text.substr(begin, end - begin);
+    return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()) : end;
 }
+
+// The line breaks of a text from a position on: the next CR and the next LF, each searched for
+// again only once passed, so that a text with only one kind of them, or none, is read once.
+class LineBreaks {
+public:
+    explicit LineBreaks(const std::string& text) : text(text), cr(find('\r', 0)), lf(find('\n', 0)) {}
+
+    // The first CR or LF at or after `from`, or the text's size.
+    std::size_t next(std::size_t from)
+    {
+        if (cr < from)
+            cr = find('\r', from);
+        if (lf < from)
+            lf = find('\n', from);
+        return cr < lf ? cr : lf;
+    }
+
+private:
+    std::size_t find(char c, std::size_t from) const
+    {
+        const void* at = from < text.size() ? std::memchr(text.data() + from, c, text.size() - from) : nullptr;
+        return at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : text.size();
+    }
+
+    const std::string& text;
+    std::size_t cr, lf;
+};
 
 // ASCII letters in lower case, other bytes as they are: a table, since names are looked up
 // byte by byte for every key read.
@@ -82,16 +107,31 @@ std::string lowerCase(std::string name)
     return name;
 }
 
+// A caller's name as it is looked up: without its blanks, in lower case, in room (whose
+// allocation serves the next name too).
+std::string_view lookupName(const char* name, std::string* room)
+{
+    std::size_t begin = 0, end = std::strlen(name);
+    while (begin < end && isNameBlank(static_cast<unsigned char>(name[begin])))
+        ++begin;
+    while (end > begin && isNameBlank(static_cast<unsigned char>(name[end - 1])))
+        --end;
+    room->assign(name + begin, end - begin);
+    for (char& c : *room)
+        c = kLowerCase.of[static_cast<unsigned char>(c)];
+    return *room;
+}
+
 // The part of a value that GetPrivateProfileInt converts: matching quotes come off, and the
 // Windows functions drop the last character kept whenever the value after its opening quote
 // fits their buffer, which removes the closing quote, or a real character at 29 inside.
-std::string shownValue(const std::string& value)
+std::string_view shownValue(std::string_view value)
 {
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
-        std::string rest = value.substr(1);
-        std::string shown = rest.substr(0, kValueChars);
+        std::string_view rest = value.substr(1);
+        std::string_view shown = rest.substr(0, kValueChars);
         if (rest.size() <= kValueChars + 1)
-            shown.pop_back();
+            shown.remove_suffix(1);
         return shown;
     }
     return value.substr(0, kValueChars);
@@ -99,7 +139,7 @@ std::string shownValue(const std::string& value)
 
 // The integer rules of the Windows functions: control characters and blanks skipped, one sign,
 // a lower-case base prefix, digits and letters up to the first that is not one, wrapped to 32 bits.
-int toInteger(const std::string& text)
+int toInteger(std::string_view text)
 {
     std::size_t i = 0, n = text.size();
     while (i < n && static_cast<unsigned char>(text[i]) <= ' ')
@@ -156,22 +196,6 @@ std::size_t ProfileFile::bomSize() const
     return content.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
 }
 
-ProfileFile::Line ProfileFile::lineAt(std::size_t begin) const
-{
-    Line line;
-    line.begin = begin;
-    std::size_t end = content.find_first_of("\r\n", begin);
-    if (end == std::string::npos) {
-        line.end = line.next = content.size();
-        return line;
-    }
-    line.end = end;
-    line.next = end + 1;
-    if (content[end] == '\r' && line.next < content.size() && content[line.next] == '\n')
-        ++line.next;
-    return line;
-}
-
 ProfileFile::Parsed ProfileFile::parse(const Line& line) const
 {
     Parsed parsed;
@@ -194,56 +218,124 @@ ProfileFile::Parsed ProfileFile::parse(const Line& line) const
             while (nameEnd > nameBegin && isBlank(static_cast<unsigned char>(content[nameEnd - 1])))
                 --nameEnd;
             parsed.kind = Parsed::Header;
-            parsed.name = cutAtNul(content, nameBegin, nameEnd);
+            parsed.nameBegin = nameBegin;
+            parsed.nameEnd = endAtNul(content, nameBegin, nameEnd);
             return parsed;
         }
         // No closing bracket: a key line like any other.
     }
 
     parsed.kind = Parsed::Key;
+    parsed.nameBegin = begin;
     const void* found = std::memchr(content.data() + begin, '=', end - begin);
     if (found == nullptr) {
-        parsed.name = cutAtNul(content, begin, end);
-        parsed.nameEnd = begin + parsed.name.size();
+        parsed.nameEnd = endAtNul(content, begin, end);
         return parsed;
     }
     std::size_t equals = static_cast<std::size_t>(static_cast<const char*>(found) - content.data());
     std::size_t nameEnd = equals;
     while (nameEnd > begin && isBlank(static_cast<unsigned char>(content[nameEnd - 1])))
         --nameEnd;
-    parsed.name = cutAtNul(content, begin, nameEnd);
-    parsed.nameEnd = begin + parsed.name.size();
+    parsed.nameEnd = endAtNul(content, begin, nameEnd);
     std::size_t valueBegin = equals + 1;
     while (valueBegin < end && isBlank(static_cast<unsigned char>(content[valueBegin])))
         ++valueBegin;
     parsed.hasValue = true;
     parsed.valueBegin = valueBegin;
-    parsed.value = cutAtNul(content, valueBegin, end);
+    parsed.valueEnd = endAtNul(content, valueBegin, end);
     return parsed;
+}
+
+std::string_view ProfileFile::valueOf(const Parsed& parsed) const
+{
+    return std::string_view(content.data() + parsed.valueBegin, parsed.valueEnd - parsed.valueBegin);
+}
+
+namespace {
+
+std::size_t slotOf(std::size_t section, std::string_view name, std::size_t tableSize)
+{
+    std::size_t hash = std::hash<std::string_view>()(name) ^ static_cast<std::size_t>(section * 0x9e3779b97f4a7c15ull);
+    return hash & (tableSize - 1);
+}
+
+} // namespace
+
+const ProfileFile::Entry* ProfileFile::Index::find(std::size_t section, std::string_view name) const
+{
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t i = slotOf(section, name, table.size());; i = (i + 1) & mask) {
+        const Entry& entry = table[i];
+        if (!entry.used)
+            return nullptr;
+        if (entry.section == section && entry.name == name)
+            return &entry;
+    }
+}
+
+void ProfileFile::Index::add(std::size_t section, std::string_view name, std::size_t value)
+{
+    if (2 * (entries + 1) > table.size()) {
+        spare.assign(table.begin(), table.end());
+        table.assign(2 * table.size(), Entry{});
+        entries = 0;
+        for (const Entry& entry : spare)
+            if (entry.used)
+                add(entry.section, entry.name, entry.value);
+    }
+    const std::size_t mask = table.size() - 1;
+    std::size_t i = slotOf(section, name, table.size());
+    while (table[i].used)
+        i = (i + 1) & mask;
+    table[i] = Entry{name, section, value, true};
+    ++entries;
+}
+
+void ProfileFile::Index::clear()
+{
+    sections.assign(1, Section());
+    keys.clear();
+    table.assign(16, Entry{});
+    entries = 0;
 }
 
 const ProfileFile::Index& ProfileFile::indexed() const
 {
     if (indexValid)
         return index;
-    index.sections.assign(1, Section());
-    index.byName.clear();
+    index.clear();
+    index.lowered = content;
+    // A name as the index holds it: its bytes of the text in lower case.
+    auto lowered = [this](const Parsed& parsed) {
+        char* name = &index.lowered[0] + parsed.nameBegin;
+        for (std::size_t i = 0; i < parsed.nameEnd - parsed.nameBegin; ++i)
+            name[i] = kLowerCase.of[static_cast<unsigned char>(name[i])];
+        return std::string_view(name, parsed.nameEnd - parsed.nameBegin);
+    };
     // The section the lines go to; none after a header whose name came before (or is "").
     const std::size_t none = static_cast<std::size_t>(-1);
     std::size_t current = 0;
+    LineBreaks breaks(content);
     for (std::size_t at = bomSize(); at < content.size();) {
-        Line line = lineAt(at);
+        Line line;
+        line.begin = at;
+        line.end = line.next = breaks.next(at);
+        if (line.end < content.size()) {
+            ++line.next;
+            if (content[line.end] == '\r' && line.next < content.size() && content[line.next] == '\n')
+                ++line.next;
+        }
         at = line.next;
         Parsed parsed = parse(line);
         if (parsed.kind == Parsed::Blank)
             continue;
         if (parsed.kind == Parsed::Header) {
             current = none;
-            std::string name = lowerCase(parsed.name);
-            if (name.empty() || index.byName.count(name) != 0)
+            std::string_view name = lowered(parsed);
+            if (name.empty() || index.find(kHeader, name) != nullptr)
                 continue; // only the first section of a name counts; "[]" is never reached
             current = index.sections.size();
-            index.byName.emplace(name, current);
+            index.add(kHeader, name, current);
             index.sections.emplace_back();
             index.sections[current].hasLast = true;
             index.sections[current].last = line;
@@ -254,46 +346,47 @@ const ProfileFile::Index& ProfileFile::indexed() const
         Section& section = index.sections[current];
         section.hasLast = true;
         section.last = line;
-        std::string name = lowerCase(parsed.name);
-        if (section.keys.count(name) == 0) // the first key of a name counts
-            section.keys.emplace(std::move(name), KeyLine{line, std::move(parsed)});
+        std::string_view name = lowered(parsed);
+        if (index.find(current, name) == nullptr) { // the first key of a name counts
+            index.add(current, name, index.keys.size());
+            index.keys.push_back(KeyLine{line, parsed});
+        }
     }
     indexValid = true;
     return index;
 }
 
-ProfileFile::Location ProfileFile::locate(const std::string& section, const std::string& key) const
+ProfileFile::Location ProfileFile::locate(std::string_view section, std::string_view key) const
 {
     Location location;
     const Index& all = indexed();
     std::size_t number = 0; // the lines before the first header are the section ""
     if (!section.empty()) {
-        auto named = all.byName.find(section);
-        if (named == all.byName.end())
+        const Entry* named = all.find(kHeader, section);
+        if (named == nullptr)
             return location;
-        number = named->second;
+        number = named->value;
     }
     location.section = &all.sections[number];
-    auto found = location.section->keys.find(key);
-    if (found != location.section->keys.end())
-        location.key = &found->second;
+    if (const Entry* found = all.find(number, key))
+        location.key = &all.keys[found->value];
     return location;
 }
 
 std::string ProfileFile::lineEnding() const
 {
-    std::size_t at = content.find_first_of("\r\n");
-    if (at == std::string::npos || content[at] == '\n')
+    std::size_t at = LineBreaks(content).next(0);
+    if (at == content.size() || content[at] == '\n')
         return "\n";
     return (at + 1 < content.size() && content[at + 1] == '\n') ? "\r\n" : "\r";
 }
 
 int ProfileFile::getInt(const char* section, const char* key, int defaultValue) const
 {
-    Location location = locate(lowerCase(trimmedName(section)), lowerCase(trimmedName(key)));
+    Location location = locate(lookupName(section, &sectionRoom), lookupName(key, &keyRoom));
     if (location.key == nullptr || !location.key->parsed.hasValue)
         return defaultValue;
-    std::string shown = shownValue(location.key->parsed.value);
+    std::string_view shown = shownValue(valueOf(location.key->parsed));
     if (shown.empty())
         return defaultValue;
     return toInteger(shown);
@@ -320,7 +413,7 @@ ProfileFile::Edit ProfileFile::setString(const char* section, const char* key, c
         std::string reads = newValue;
         while (!reads.empty() && isBlank(static_cast<unsigned char>(reads.back())))
             reads.pop_back();
-        if (found.hasValue && found.value == reads)
+        if (found.hasValue && valueOf(found) == reads)
             return Edit::Unchanged;
         indexValid = false; // the text is read again when next asked
         if (found.hasValue)

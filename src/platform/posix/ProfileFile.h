@@ -28,13 +28,15 @@
 //   with '[', since each would read back as other lines or another key.
 //
 // The text is read into an index of its sections and keys once, and kept so until an edit
-// changes the text: reading many keys costs one pass over the text, not one each. (So one
-// ProfileFile is for one thread at a time.)
+// changes the text: reading many keys costs one pass over the text, not one each. The index
+// holds positions in the text and names as views of one lower-case copy of it, so that reading
+// a text makes no copy of each line, and a read puts the names asked for in room kept from the
+// last read. (So one ProfileFile is for one thread at a time.)
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 class ProfileFile {
@@ -58,28 +60,45 @@ private:
         std::size_t end;   // the line ending's first byte, or the text's end
         std::size_t next;  // first byte after the line ending
     };
+    // A line as read, its name and value as byte ranges of the text (each cut at a NUL).
     struct Parsed {
         enum Kind { Blank, Header, Key } kind = Blank;
-        std::string name;
+        std::size_t nameBegin = 0;
+        std::size_t nameEnd = 0; // end of the name as it counts
         bool hasValue = false;
-        std::size_t nameEnd = 0;    // end of the name as it counts (Key lines without '=')
         std::size_t valueBegin = 0; // the value's first byte after its blanks (Key lines with '=')
-        std::string value;
+        std::size_t valueEnd = 0;
     };
     struct KeyLine {
         Line line;
         Parsed parsed;
     };
-    // The sections that count (the first of each name, and "" before the first header), each
-    // with the first line of each key, by their names in lower case.
+    // The sections that count (the first of each name, and "" before the first header).
     struct Section {
         bool hasLast = false;  // the section has a header or a non-blank line
         Line last = {0, 0, 0}; // the last of those
-        std::unordered_map<std::string, KeyLine> keys;
     };
+    // A name in the index's table: a header's, whose value is its section's number, or a key's
+    // (the first of its name in its section), whose value is its number in Index::keys.
+    struct Entry {
+        std::string_view name; // in lower case: a view of Index::lowered
+        std::size_t section;   // the key's section, or kHeader
+        std::size_t value;
+        bool used;
+    };
+    static constexpr std::size_t kHeader = static_cast<std::size_t>(-1);
+    // The names by open addressing in a table of a power-of-two size at least twice their
+    // number. Every vector keeps its room when the text is read again.
     struct Index {
+        std::string lowered;           // the text with the names in it in lower case
         std::vector<Section> sections; // sections[0] is ""
-        std::unordered_map<std::string, std::size_t> byName;
+        std::vector<KeyLine> keys;
+        std::vector<Entry> table, spare;
+        std::size_t entries = 0;
+
+        const Entry* find(std::size_t section, std::string_view name) const;
+        void add(std::size_t section, std::string_view name, std::size_t value);
+        void clear();
     };
     struct Location {
         const Section* section = nullptr; // null when the section is missing
@@ -87,13 +106,15 @@ private:
     };
 
     std::size_t bomSize() const;
-    Line lineAt(std::size_t begin) const;
     Parsed parse(const Line& line) const;
+    std::string_view valueOf(const Parsed& parsed) const;
     const Index& indexed() const;
-    Location locate(const std::string& section, const std::string& key) const; // names in lower case
+    Location locate(std::string_view section, std::string_view key) const; // names in lower case
     std::string lineEnding() const;
 
     std::string content;
     mutable Index index; // of content, while indexValid
     mutable bool indexValid = false;
+    // The caller's names as looked up (without blanks, in lower case), kept for their room.
+    mutable std::string sectionRoom, keyRoom;
 };
