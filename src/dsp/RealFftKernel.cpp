@@ -98,20 +98,20 @@ int realFftTileListInts(int n)
     return n < kRealFftMinVectorLength ? 0 : 2 + n / 16 + n / 16;
 }
 
-void realFftBuildTileList(int n, const int* bitRev, int* list)
+namespace {
+
+// The blocks b = 0, step, 2 step, ... below end that bit reversal leaves in place, then the pairs
+// b < rev(b) that trade places (rev(b) = bitRev[4 b] / 4), as the tile and quad lists hold them.
+void buildSelfAndPairs(const int* bitRev, int end, int step, int* list)
 {
-    if (n < kRealFftMinVectorLength) {
-        return;
-    }
-    const int blocks = n / 16;
     int selfCount = 0;
-    for (int b = 0; b < blocks; ++b) {
+    for (int b = 0; b < end; b += step) {
         selfCount += (bitRev[b * 4] >> 2) == b;
     }
     int* self = list + 2;
     int* pairs = self + selfCount;
     int pairCount = 0;
-    for (int b = 0; b < blocks; ++b) {
+    for (int b = 0; b < end; b += step) {
         const int other = bitRev[b * 4] >> 2;
         if (other == b) {
             *self++ = b;
@@ -123,6 +123,16 @@ void realFftBuildTileList(int n, const int* bitRev, int* list)
     }
     list[0] = selfCount;
     list[1] = pairCount;
+}
+
+} // namespace
+
+void realFftBuildTileList(int n, const int* bitRev, int* list)
+{
+    if (n < kRealFftMinVectorLength) {
+        return;
+    }
+    buildSelfAndPairs(bitRev, n / 16, 1, list);
 }
 
 int realFftQuadListInts(int n)
@@ -135,24 +145,5 @@ void realFftBuildQuadList(int n, const int* bitRev, int* list)
     if (n < 64) {
         return;
     }
-    const int half = n / 32;
-    int selfCount = 0;
-    for (int b = 0; b < half; b += 2) {
-        selfCount += (bitRev[b * 4] >> 2) == b;
-    }
-    int* self = list + 2;
-    int* pairs = self + selfCount;
-    int pairCount = 0;
-    for (int b = 0; b < half; b += 2) {
-        const int other = bitRev[b * 4] >> 2;
-        if (other == b) {
-            *self++ = b;
-        } else if (b < other) {
-            pairs[2 * pairCount] = b;
-            pairs[2 * pairCount + 1] = other;
-            ++pairCount;
-        }
-    }
-    list[0] = selfCount;
-    list[1] = pairCount;
+    buildSelfAndPairs(bitRev, n / 32, 2, list);
 }
