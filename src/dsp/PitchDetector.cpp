@@ -45,9 +45,8 @@ int gateFromFastSum(float fast, int n, float threshold)
     // The plain sum is within gamma(n) = n u / (1 - n u) of the exact sum of squares (u = 2^-24;
     // each term passes at most n roundings), a sum in any order of partial sums too (each term
     // passes fewer roundings: its own square, the additions into its partial sums and the ones
-    // that join those), plus at most
-    // 2^-126 per operation where results underflow: together less than 2 n u of it plus
-    // 2 n 2^-126. Dividing by a power of two n is exact, so sum / n > threshold is
+    // that join those), plus at most 2^-126 per operation where results underflow: together
+    // less than 2 n u of it plus 2 n 2^-126. Dividing by a power of two n is exact, so sum / n > threshold is
     // sum > threshold * n, and wherever this sum lies farther than that from threshold * n, the
     // plain sum lies on the same side.
     const double gate = static_cast<double>(threshold) * n;
@@ -326,7 +325,7 @@ void PitchDetector::analyse()
     hopCounter = 0;
     const int n = ringSize;
 
-    // The window, oldest sample first, and the gate on the samples before the window.
+    // The window, oldest sample first, and the gate on its samples as they are before windowing.
     if (fft.size != n) {
         fft.init(n);
     }
