@@ -39,14 +39,20 @@ bool isNameBlank(unsigned char c)
     return (kByteKinds.of[c] & kNameBlank) != 0;
 }
 
-std::string trimmedName(const char* name)
+// A caller's name without its blanks.
+std::string_view trimmedView(const char* name)
 {
     std::size_t begin = 0, end = std::strlen(name);
     while (begin < end && isNameBlank(static_cast<unsigned char>(name[begin])))
         ++begin;
     while (end > begin && isNameBlank(static_cast<unsigned char>(name[end - 1])))
         --end;
-    return std::string(name + begin, end - begin);
+    return std::string_view(name + begin, end - begin);
+}
+
+std::string trimmedName(const char* name)
+{
+    return std::string(trimmedView(name));
 }
 
 // The end of bytes [begin, end) of text when they end at their first NUL.
@@ -100,10 +106,15 @@ constexpr LowerCase makeLowerCase()
 constexpr LowerCase kLowerCase = makeLowerCase();
 
 // Names compare as their lower-case forms.
-std::string lowerCase(std::string name)
+void toLowerCase(std::string& name)
 {
     for (char& c : name)
         c = kLowerCase.of[static_cast<unsigned char>(c)];
+}
+
+std::string lowerCase(std::string name)
+{
+    toLowerCase(name);
     return name;
 }
 
@@ -111,14 +122,8 @@ std::string lowerCase(std::string name)
 // allocation serves the next name too).
 std::string_view lookupName(const char* name, std::string* room)
 {
-    std::size_t begin = 0, end = std::strlen(name);
-    while (begin < end && isNameBlank(static_cast<unsigned char>(name[begin])))
-        ++begin;
-    while (end > begin && isNameBlank(static_cast<unsigned char>(name[end - 1])))
-        --end;
-    room->assign(name + begin, end - begin);
-    for (char& c : *room)
-        c = kLowerCase.of[static_cast<unsigned char>(c)];
+    room->assign(trimmedView(name));
+    toLowerCase(*room);
     return *room;
 }
 
