@@ -167,8 +167,7 @@ inline void quadsInPlace(int n, const int* quads, float* data)
         const int q1 = pairs[2 * p + 1];
         __m256 d[4];
         loadQuad<TilePair>(data, quarter, half, q0, a, b);
-        TilePair(data + q1 * 4, quarter, c);
-        TilePair(data + (q1 + half) * 4, quarter, d);
+        loadQuad<TilePair>(data, quarter, half, q1, c, d);
         storeQuad(data, quarter, half, q0, c, d);
         storeQuad(data, quarter, half, q1, a, b);
     }
