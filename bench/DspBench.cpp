@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -76,7 +78,7 @@ void RealFftForwardInverse(benchmark::State& state)
 BENCHMARK(RealFftForwardInverse)->Arg(2048)->Arg(4096);
 
 // The same pair on each kernel this processor runs (the one above is the fastest of them):
-// RealFftKernel/sse2 is what a processor without AVX gets, and the 32-bit build everywhere.
+// RealFftKernel/sse2 is what a processor without AVX gets (FftwR2cC2rWithoutAvx beside it).
 void RealFftKernelForwardInverse(benchmark::State& state, const RealFftKernel* kernel)
 {
     const int n = static_cast<int>(state.range(0));
@@ -121,11 +123,35 @@ void RealFftWindowForward(benchmark::State& state)
 BENCHMARK(RealFftWindowForward)->Arg(2048);
 
 #ifdef ZV_BENCH_FFTW
+// FFTW asks this function of its own, once per planner, whether to offer its AVX codelets. The
+// program's definition takes the place of the library's (the dynamic linker binds FFTW's call to
+// it, as it would the static archive's), so one FFTW can be planned both as this processor runs
+// it and as a processor without AVX runs it; fftwf_cleanup() drops the planner, and the next
+// plan asks again. The benchmark checks FFTW's own account of each plan, so a library that does
+// not ask is reported, not measured under the wrong name.
+bool fftwMayUseAvx = true;
+
+extern "C" __attribute__((visibility("default"))) int fftwf_have_simd_avx(void)
+{
+    return fftwMayUseAvx && realFftAvxKernel() != nullptr ? 1 : 0;
+}
+
+bool planUsesAvx(const fftwf_plan plan)
+{
+    char* text = fftwf_sprint_plan(plan);
+    const bool avx = text != nullptr && std::strstr(text, "avx") != nullptr;
+    std::free(text);
+    return avx;
+}
+
 // FFTW's single-precision real transforms, planned with FFTW_MEASURE (its best plan for this
-// machine), out of place: r2c then c2r, unscaled.
-void FftwR2cC2r(benchmark::State& state)
+// machine), out of place: r2c then c2r, unscaled. With avx false, FFTW plans with its SSE2
+// codelets only: the yardstick for the four-lane kernel (RealFftKernel/sse2).
+void FftwPair(benchmark::State& state, bool avx)
 {
     const int n = static_cast<int>(state.range(0));
+    fftwMayUseAvx = avx;
+    fftwf_cleanup();
     float* real = fftwf_alloc_real(static_cast<size_t>(n));
     fftwf_complex* spectrum = fftwf_alloc_complex(static_cast<size_t>(n / 2 + 1));
     fftwf_plan forward = fftwf_plan_dft_r2c_1d(n, real, spectrum, FFTW_MEASURE);
@@ -133,20 +159,36 @@ void FftwR2cC2r(benchmark::State& state)
     const std::vector<float> source = noise(n);
     std::copy(source.begin(), source.end(), real);
     const float scale = 1.0f / static_cast<float>(n);
-    for (auto _ : state) {
-        fftwf_execute(forward);
-        fftwf_execute(backward);
-        real[0] *= scale; // keeps the values bounded; the one multiply costs nothing
-        benchmark::DoNotOptimize(real);
-        benchmark::ClobberMemory();
+    if (!avx && (planUsesAvx(forward) || planUsesAvx(backward))) {
+        state.SkipWithError("FFTW planned AVX codelets: its processor check could not be answered here");
+    } else {
+        for (auto _ : state) {
+            fftwf_execute(forward);
+            fftwf_execute(backward);
+            real[0] *= scale; // keeps the values bounded; the one multiply costs nothing
+            benchmark::DoNotOptimize(real);
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * 2);
     }
-    state.SetItemsProcessed(state.iterations() * 2);
     fftwf_destroy_plan(forward);
     fftwf_destroy_plan(backward);
     fftwf_free(spectrum);
     fftwf_free(real);
+    fftwMayUseAvx = true;
+}
+
+void FftwR2cC2r(benchmark::State& state)
+{
+    FftwPair(state, true);
 }
 BENCHMARK(FftwR2cC2r)->Arg(2048)->Arg(4096);
+
+void FftwR2cC2rWithoutAvx(benchmark::State& state)
+{
+    FftwPair(state, false);
+}
+BENCHMARK(FftwR2cC2rWithoutAvx)->Arg(2048)->Arg(4096);
 #endif
 
 // One second of 44.1 kHz audio through the detector: 44100 filter steps, 200 analyses.

@@ -2,7 +2,8 @@
 // no Google Benchmark (the Windows builds, run under wine). The same program built natively
 // gives the figures to compare.
 //
-//   plugin_timing [REPETITIONS [SECONDS]]   (default 9 repetitions of 20 seconds of audio)
+//   plugin_timing [REPETITIONS [SECONDS [RATE]]]   (default 9 repetitions of 20 seconds of audio,
+//                                                   at 44.1, 48 and 96 kHz)
 //
 // Prints, for each rate at 512-frame blocks, the median over the repetitions of the time one
 // second of audio takes, in milliseconds, by the wall clock and by the thread's processor
@@ -53,7 +54,11 @@ int main(int argc, char** argv)
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     PluginLibrary library(PluginLibrary::defaultPath());
-    for (int rate : {44100, 48000, 96000}) {
+    std::vector<int> rates = {44100, 48000, 96000};
+    if (argc > 3) {
+        rates = {std::max(8000, std::atoi(argv[3]))};
+    }
+    for (int rate : rates) {
         PluginWorkload workload(rate, 512);
         if (!workload.open(library)) {
             std::fprintf(stderr, "plugin_timing: %s\n", workload.error.c_str());
