@@ -195,10 +195,11 @@ float tone(const float* in, const float* phases, const float* envelopes, int n, 
 {
     int i = 0;
     if (n >= 4) {
+        // The tone of the frames first, then the output samples: each loop keeps its constants
+        // in registers, also on 32-bit x86 (eight of them).
+        alignas(16) float wets[256];
         const __m128 scale = _mm_set1_ps(waveScale);
         const __m128 mixV = _mm_set1_ps(m);
-        const __m128 dryV = _mm_set1_ps(dry);
-        const __m128 offsets = _mm_setr_ps(offset, offset, -offset, -offset); // two frames
         const __m128i lastIndex = _mm_set1_epi16(95);
         for (; i + 4 <= n; i += 4) {
             // The index as the frames work it out: one below 0 (or no number, the integer
@@ -211,19 +212,24 @@ float tone(const float* in, const float* phases, const float* envelopes, int n, 
             const int i2 = _mm_extract_epi16(idx, 2);
             const int i3 = _mm_extract_epi16(idx, 3);
             const __m128 wave = _mm_setr_ps(toneTable.v[i0], toneTable.v[i1], toneTable.v[i2], toneTable.v[i3]);
-            __m128 wet = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(envelopes + i), wave), mixV);
+            const __m128 wet = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(envelopes + i), wave), mixV);
             // An envelope beyond the float range times Mix 0: there is no tone.
-            wet = _mm_and_ps(wet, _mm_cmpord_ps(wet, wet));
-            __m128 a = _mm_loadu_ps(in + 2 * i);
-            __m128 b = _mm_loadu_ps(in + 2 * i + 4);
+            _mm_store_ps(wets + i, _mm_and_ps(wet, _mm_cmpord_ps(wet, wet)));
+        }
+        const __m128 dryV = _mm_set1_ps(dry);
+        const __m128 offsets = _mm_setr_ps(offset, offset, -offset, -offset); // two frames
+        for (int j = 0; j < i; j += 4) {
+            const __m128 wet = _mm_load_ps(wets + j);
+            __m128 a = _mm_loadu_ps(in + 2 * j);
+            __m128 b = _mm_loadu_ps(in + 2 * j + 4);
             if (!Clean) {
                 a = finite(a);
                 b = finite(b);
             }
             const __m128 outA = limit(_mm_add_ps(_mm_mul_ps(dryV, a), _mm_unpacklo_ps(wet, wet)));
             const __m128 outB = limit(_mm_add_ps(_mm_mul_ps(dryV, b), _mm_unpackhi_ps(wet, wet)));
-            _mm_storeu_ps(out + 2 * i, _mm_add_ps(outA, offsets));
-            _mm_storeu_ps(out + 2 * i + 4, _mm_add_ps(outB, offsets));
+            _mm_storeu_ps(out + 2 * j, _mm_add_ps(outA, offsets));
+            _mm_storeu_ps(out + 2 * j + 4, _mm_add_ps(outB, offsets));
         }
     }
     for (; i < n; ++i) {
