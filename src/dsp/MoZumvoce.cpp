@@ -2,6 +2,7 @@
 
 #include "BuzzWave.h"
 #include "ModuleHost.h"
+#include "RealFftKernel.h"
 #include "SynthCore.h"
 
 #include <cmath>
@@ -10,11 +11,21 @@
 
 #include <emmintrin.h>
 
+// On x86 the per-frame code is also built in AVX's encoding, chosen at run time (renderFrames).
+#if (defined(__i386__) || defined(__x86_64__)) && !defined(ZV_FFT_SCALAR)
+#define ZV_AVX_ENCODING 1
+#endif
+// Inlined into every caller, so that a caller built for another encoding builds it that way too.
+#define ZV_ALWAYS_INLINE inline __attribute__((always_inline))
+
 MoZumvoce::MoZumvoce(SynthCore* owner)
     : Module(owner), denormalOffset(0.0f), envelope(0.0f), phase(0.0f), frequency(0.0f), input(&silentBuffer),
-      sens(&zeroValue), color(&zeroValue), mix(&zeroValue), gateSens(0.0f),
+      sens(&zeroValue), color(&zeroValue), mix(&zeroValue), avxFrames(false), gateSens(0.0f),
       waveColor(std::numeric_limits<float>::quiet_NaN()), waveScale(0.0f)
 {
+#ifdef ZV_AVX_ENCODING
+    avxFrames = realFftAvxKernel() != nullptr;
+#endif
     setSampleRate(44100);
     updateThreshold(*sens);
     owner->getModuleHost()->addModule(this);
@@ -146,7 +157,7 @@ inline __m128 limit(__m128 x)
 // The mono sums of n frames, each sample made finite first: halved before the sum, the same
 // value for any audio, but two samples near the largest float do not add up to infinity.
 // Returns whether every sample was finite already.
-bool monoSums(const float* in, int n, float* mono)
+ZV_ALWAYS_INLINE bool monoSums(const float* in, int n, float* mono)
 {
     // First as if every sample were finite: then no sum overflows, so a sum is finite exactly
     // when both its samples are, and m - m (0, or NaN for an infinity or a NaN) adds up to NaN
@@ -190,8 +201,8 @@ bool monoSums(const float* in, int n, float* mono)
 // the denormal offset, whose sign flips every frame. Returns the offset of the next frame.
 // Clean says every input sample is finite already.
 template <bool Clean>
-float tone(const float* in, const float* phases, const float* envelopes, int n, float m, float dry, float waveScale,
-           float offset, float* out)
+ZV_ALWAYS_INLINE float tone(const float* in, const float* phases, const float* envelopes, int n, float m, float dry,
+                            float waveScale, float offset, float* out)
 {
     int i = 0;
     if (n >= 4) {
@@ -252,6 +263,49 @@ float tone(const float* in, const float* phases, const float* envelopes, int n, 
     return offset;
 }
 
+// The frames of one block, in sub-blocks of 256 (the voice's buffers hold 256 frames): the
+// mono sums, the detector with the voice, then the tone and the output samples. Returns the
+// denormal offset of the next frame.
+ZV_ALWAYS_INLINE float renderFrames(PitchDetector& detector, Voice& state, float* mono, const float* inFrames,
+                                    float* outFrames, int frameCount, float m, float dry, float waveScale, float offset)
+{
+    Voice voice = state; // a local whose address stays here, so that its fields live in registers
+    // Each sample is made finite where it is read: one that is no number or infinite would stay
+    // in the envelope for ever, so it counts as silence for the tone, the dry part and the
+    // detector alike.
+    for (int at = 0; at < frameCount; at += 256) {
+        const int n = frameCount - at < 256 ? frameCount - at : 256;
+        const float* in = inFrames + 2 * at;
+        const bool clean = monoSums(in, n, mono);
+        detector.run(mono, n, voice);
+        float* out = outFrames + 2 * at;
+        offset = clean ? tone<true>(in, voice.phases, voice.envelopes, n, m, dry, waveScale, offset, out)
+                       : tone<false>(in, voice.phases, voice.envelopes, n, m, dry, waveScale, offset, out);
+    }
+    state = voice;
+    return offset;
+}
+
+// The same body twice: as the build targets (SSE2), and in AVX's encoding where the processor
+// has it. AVX brings three-operand forms and wider registers but no fused multiply-add, so both
+// do the same operations on the same values and give the same numbers (the unit test compares
+// them); the three-operand forms save the register copies, which on 32-bit x86, with eight
+// registers, went to the stack.
+float renderFramesBaseline(PitchDetector& detector, Voice& voice, float* mono, const float* inFrames, float* outFrames,
+                           int frameCount, float m, float dry, float waveScale, float offset)
+{
+    return renderFrames(detector, voice, mono, inFrames, outFrames, frameCount, m, dry, waveScale, offset);
+}
+
+#ifdef ZV_AVX_ENCODING
+__attribute__((target("avx"))) float renderFramesAvx(PitchDetector& detector, Voice& voice, float* mono,
+                                                     const float* inFrames, float* outFrames, int frameCount, float m,
+                                                     float dry, float waveScale, float offset)
+{
+    return renderFrames(detector, voice, mono, inFrames, outFrames, frameCount, m, dry, waveScale, offset);
+}
+#endif
+
 } // namespace
 
 void MoZumvoce::process(int frameCount, bool tickDue)
@@ -275,26 +329,21 @@ void MoZumvoce::process(int frameCount, bool tickDue)
     voice.period(0.0f);
     voice.start(frequency, envelope);
     voice.phase = phase;
-    float offset = denormalOffset;
-
-    // Each sample is made finite where it is read: one that is no number or infinite would stay
-    // in the envelope for ever, so it counts as silence for the tone, the dry part and the
-    // detector alike.
     float mono[256];
     float phases[256];
     float envelopes[256];
     voice.mono = mono;
     voice.phases = phases;
     voice.envelopes = envelopes;
-    for (int at = 0; at < frameCount; at += 256) {
-        const int n = frameCount - at < 256 ? frameCount - at : 256;
-        const float* in = input->frames + 2 * at;
-        const bool clean = monoSums(in, n, mono);
-        detector.run(mono, n, voice);
-        float* out = output.frames + 2 * at;
-        offset = clean ? tone<true>(in, phases, envelopes, n, m, dry, waveScale, offset, out)
-                       : tone<false>(in, phases, envelopes, n, m, dry, waveScale, offset, out);
-    }
+#ifdef ZV_AVX_ENCODING
+    const float offset = avxFrames ? renderFramesAvx(detector, voice, mono, input->frames, output.frames, frameCount, m,
+                                                     dry, waveScale, denormalOffset)
+                                   : renderFramesBaseline(detector, voice, mono, input->frames, output.frames,
+                                                          frameCount, m, dry, waveScale, denormalOffset);
+#else
+    const float offset = renderFramesBaseline(detector, voice, mono, input->frames, output.frames, frameCount, m, dry,
+                                              waveScale, denormalOffset);
+#endif
 
     frequency = voice.frequency();
     envelope = voice.envelope();

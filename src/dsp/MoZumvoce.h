@@ -30,6 +30,9 @@ public:
     const SharedFloat* sens; // the records' values, written on any thread
     const SharedFloat* color;
     const SharedFloat* mix;
+    // Whether process runs its per-frame code in AVX's encoding: set where the processor has
+    // AVX; both forms give the same samples (a test clears it to compare them).
+    bool avxFrames;
 
 private:
     void updateThreshold(float sensInForce);

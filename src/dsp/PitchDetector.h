@@ -36,7 +36,8 @@ public:
     // between two analyses. After each sample, sink.frame(i) is called; sink.period(p) is
     // called first and after every analysis with the new stablePeriod, before the frame of the
     // sample that completed the analysis. So a sink sees the same period per frame as a caller
-    // that reads stablePeriod after every `process`.
+    // that reads stablePeriod after every `process`. Always inlined, so that it takes the
+    // instruction set its caller is built for.
     template <class Sink>
     void run(const float* samples, int count, Sink& sink);
 
@@ -71,8 +72,7 @@ public:
     // RealFft::window multiplies, and whether the samples' sumOfSquares in that order over n
     // exceeds threshold. Sums in partial sums; only where that sum lies within its rounding
     // bound of the gate does it take the plain sum, so the answer is the plain one's.
-    static bool gateAndWindow(const float* ring, int n, int ringPos, const float* cosT, float threshold,
-                              float* frame);
+    static bool gateAndWindow(const float* ring, int n, int ringPos, const float* cosT, float threshold, float* frame);
     // frame[k] = |X[k]| for 1 <= k < n/2 from the packed spectrum, in double, stored as float.
     static void magnitudesPlain(float* frame, int n);
     // The same, four bins at a time (the same double arithmetic, so the same floats).
@@ -86,7 +86,7 @@ private:
 };
 
 template <class Sink>
-void PitchDetector::run(const float* samples, int count, Sink& sink)
+inline __attribute__((always_inline)) void PitchDetector::run(const float* samples, int count, Sink& sink)
 {
     sink.period(stablePeriod);
     if (decimation != 1) {

@@ -169,44 +169,51 @@ TEST(MoZumvoce, SubBlocksGiveThePlainFrameLoopsSamplesBitForBit)
                                {48000, 256, 0.7f, 0.5f}, {48000, 5, 0.2f, 0.0f},  {8000, 64, 1.0f, 0.0f},
                                {96000, 256, 0.5f, 1.0f}, {96000, 3, 1.0f, 0.6f},  {192000, 256, 0.5f, 0.2f},
                                {192000, 13, 1.0f, 0.0f}, {22050, 100, 0.9f, 0.8f}};
-    for (const VoiceCase& c : cases) {
-        SCOPED_TRACE(::testing::Message()
-                     << c.rate << " Hz, sub-blocks of " << c.subBlock << ", Mix " << c.mix << ", Color " << c.color);
-        CoreProbe plugin;
-        auto module = std::make_unique<MoZumvoce>(&plugin);
-        module->setSampleRate(c.rate);
-        auto in = std::make_unique<StereoBuffer>();
-        module->input = in.get();
-        const SharedFloat mix = c.mix, color = c.color;
-        module->mix = &mix;
-        module->color = &color;
-        module->process(0, false); // the gate from Sens
-        PlainVoice plain(c.rate, module->detector.threshold, c.mix, c.color);
+    // Both forms of the per-frame code, the AVX one where the processor runs it.
+    for (const bool avx : {false, true}) {
+        for (const VoiceCase& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                         << (avx ? "AVX encoding, " : "baseline encoding, ") << c.rate << " Hz, sub-blocks of "
+                         << c.subBlock << ", Mix " << c.mix << ", Color " << c.color);
+            CoreProbe plugin;
+            auto module = std::make_unique<MoZumvoce>(&plugin);
+            if (avx && !module->avxFrames)
+                return; // this processor runs the baseline form only
+            module->avxFrames = avx;
+            module->setSampleRate(c.rate);
+            auto in = std::make_unique<StereoBuffer>();
+            module->input = in.get();
+            const SharedFloat mix = c.mix, color = c.color;
+            module->mix = &mix;
+            module->color = &color;
+            module->process(0, false); // the gate from Sens
+            PlainVoice plain(c.rate, module->detector.threshold, c.mix, c.color);
 
-        const int frames = c.rate * 5 / 4; // 1.25 s: every kind of odd sample once
-        int mismatches = 0;
-        float highest = 0.0f; // the voice was found
-        for (int at = 0; at < frames && mismatches == 0; at += c.subBlock) {
-            const int n = std::min(c.subBlock, frames - at);
-            for (int i = 0; i < n; ++i)
-                stereoVoice(c.rate, at + i, in->frames[2 * i], in->frames[2 * i + 1]);
-            module->process(n, false);
-            for (int i = 0; i < n; ++i) {
-                float left = 0.0f, right = 0.0f;
-                plain.frame(in->frames[2 * i], in->frames[2 * i + 1], left, right);
-                highest = std::max(highest, plain.frequency);
-                if (std::memcmp(&left, &module->output.frames[2 * i], sizeof left) != 0
-                    || std::memcmp(&right, &module->output.frames[2 * i + 1], sizeof right) != 0) {
-                    ADD_FAILURE() << "frame " << at + i << ": " << module->output.frames[2 * i] << ", "
-                                  << module->output.frames[2 * i + 1] << " instead of " << left << ", " << right;
-                    ++mismatches;
-                    break;
+            const int frames = c.rate * 5 / 4; // 1.25 s: every kind of odd sample once
+            int mismatches = 0;
+            float highest = 0.0f; // the voice was found
+            for (int at = 0; at < frames && mismatches == 0; at += c.subBlock) {
+                const int n = std::min(c.subBlock, frames - at);
+                for (int i = 0; i < n; ++i)
+                    stereoVoice(c.rate, at + i, in->frames[2 * i], in->frames[2 * i + 1]);
+                module->process(n, false);
+                for (int i = 0; i < n; ++i) {
+                    float left = 0.0f, right = 0.0f;
+                    plain.frame(in->frames[2 * i], in->frames[2 * i + 1], left, right);
+                    highest = std::max(highest, plain.frequency);
+                    if (std::memcmp(&left, &module->output.frames[2 * i], sizeof left) != 0
+                        || std::memcmp(&right, &module->output.frames[2 * i + 1], sizeof right) != 0) {
+                        ADD_FAILURE() << "frame " << at + i << ": " << module->output.frames[2 * i] << ", "
+                                      << module->output.frames[2 * i + 1] << " instead of " << left << ", " << right;
+                        ++mismatches;
+                        break;
+                    }
                 }
             }
+            EXPECT_EQ(module->frequency, plain.frequency);
+            EXPECT_EQ(module->envelope, plain.envelope);
+            EXPECT_EQ(module->phase, plain.phase);
+            EXPECT_GT(highest, 0.0f);
         }
-        EXPECT_EQ(module->frequency, plain.frequency);
-        EXPECT_EQ(module->envelope, plain.envelope);
-        EXPECT_EQ(module->phase, plain.phase);
-        EXPECT_GT(highest, 0.0f);
     }
 }
