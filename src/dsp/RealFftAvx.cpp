@@ -380,8 +380,10 @@ void pass8(float* re, float* im, int N, int m, const float* tw)
         for (int k = 0; k < 4; ++k) {
             _mm256_store_ps(w + 8 * k, _mm256_loadu_ps(tw + k * m + j));
         }
-        for (int g = j; g < N; g += 4 * m) {
-            Columns(re + g, im + g, m, w, 8);
+        // The group walks by its row pointer: with a group index the compiler kept the index,
+        // its step and its bound on the stack.
+        for (float* r = re + j; r < im; r += 4 * m) {
+            Columns(r, r + N, m, w, 8);
         }
     }
 }
