@@ -475,6 +475,24 @@ void forwardHalfLevelSplit8(int n, const float* cosT, const float* sinT, float* 
     const float* im = d + N;
     forwardHalfLevelSplitEdges(n, cosT, sinT, d, tw);
     forwardHalfLevelSplitFour(n, cosT, sinT, d, tw, 4);
+#if defined(__i386__)
+    // 32-bit x86 (eight vector registers): the j side, then the c side, then the two splits;
+    // the values each split takes from the other side wait in a buffer on the stack.
+    alignas(32) float wait[32];
+    for (int j = 8; j < h / 2; j += 8) {
+        const int c = h - j - 7;
+        const Cv8 aj = load8(re + j, im + j);
+        const Cv8 tj = mulDown8(_mm256_loadu_ps(tw + j), _mm256_loadu_ps(tw + h + j), load8(re + j + h, im + j + h));
+        store8(wait, wait + 8, add8(aj, tj));
+        store8(wait + 16, wait + 24, sub8(aj, tj));
+        const Cv8 ac = load8(re + c, im + c);
+        const Cv8 tc = mulDown8(_mm256_loadu_ps(tw + c), _mm256_loadu_ps(tw + h + c), load8(re + c + h, im + c + h));
+        const Cv8 mc = sub8(ac, tc);
+        const Cv8 zc = add8(ac, tc);
+        splitEightValues(n, cosT, sinT, d, c, zc, load8(wait + 16, wait + 24));
+        splitEightValues(n, cosT, sinT, d, j, load8(wait, wait + 8), mc);
+    }
+#else
     for (int j = 8; j < h / 2; j += 8) {
         const int c = h - j - 7;
         const __m256 cj = _mm256_loadu_ps(tw + j);
@@ -488,6 +506,7 @@ void forwardHalfLevelSplit8(int n, const float* cosT, const float* sinT, float* 
         splitEightValues(n, cosT, sinT, d, j, add8(aj, tj), sub8(ac, tc));
         splitEightValues(n, cosT, sinT, d, c, add8(ac, tc), sub8(aj, tj));
     }
+#endif
 }
 
 void joinInverseHalfLevel8(int n, const float* cosT, const float* sinT, float* d, const float* tw, float f)
