@@ -523,14 +523,15 @@ void joinInverseHalfLevel8(int n, const float* cosT, const float* sinT, float* d
         Cv8 yj, ymc, yc, ymj;
         joinEightValues(cosT, sinT, j, load8(re + j, im + j), load8(re + h + c, im + h + c), scale, yj, ymc);
         joinEightValues(cosT, sinT, c, load8(re + c, im + c), load8(re + h + j, im + h + j), scale, yc, ymj);
-        const __m256 cj = _mm256_loadu_ps(tw + j);
-        const __m256 sj = _mm256_loadu_ps(tw + h + j);
-        store8(re + j, im + j, add8(yj, ymj));
-        store8(re + j + h, im + j + h, mulUp8(cj, sj, sub8(yj, ymj)));
+        // Columns c before j: on 32-bit x86 fewer of these values then wait on the stack.
         const __m256 cc = _mm256_loadu_ps(tw + c);
         const __m256 sc = _mm256_loadu_ps(tw + h + c);
         store8(re + c, im + c, add8(yc, ymc));
         store8(re + c + h, im + c + h, mulUp8(cc, sc, sub8(yc, ymc)));
+        const __m256 cj = _mm256_loadu_ps(tw + j);
+        const __m256 sj = _mm256_loadu_ps(tw + h + j);
+        store8(re + j, im + j, add8(yj, ymj));
+        store8(re + j + h, im + j + h, mulUp8(cj, sj, sub8(yj, ymj)));
     }
 }
 
