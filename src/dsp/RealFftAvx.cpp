@@ -146,8 +146,20 @@ inline void storeQuad(float* data, int quarter, int half, int to, const __m256 f
     }
 }
 
-// tilesInPlace of RealFftSse2Steps.h by quads (n >= 64): two tiles per operation. A pair of
-// quads that trade places is read whole before either is written.
+#if defined(__i386__)
+// storeQuad for one tile pair: the low halves of its rows go to block `to`, the high halves to
+// block `to` + h.
+inline void storeTilePairHalves(float* data, int quarter, int half, int to, const __m256 rows[4])
+{
+    for (int k = 0; k < 4; ++k) {
+        _mm_storeu_ps(data + to * 4 + k * quarter, _mm256_castps256_ps128(rows[k]));
+        _mm_storeu_ps(data + (to + half) * 4 + k * quarter, _mm256_extractf128_ps(rows[k], 1));
+    }
+}
+#endif
+
+// tilesInPlace of RealFftSse2Steps.h by quads (n >= 64): two tiles per operation. Of a pair of
+// quads that trade places, the first is read whole before the second is written over it.
 template <void (*TilePair)(const float*, int, __m256*)>
 inline void quadsInPlace(int n, const int* quads, float* data)
 {
@@ -165,10 +177,19 @@ inline void quadsInPlace(int n, const int* quads, float* data)
     for (int p = 0; p < pairCount; ++p) {
         const int q0 = pairs[2 * p];
         const int q1 = pairs[2 * p + 1];
-        __m256 d[4];
         loadQuad<TilePair>(data, quarter, half, q0, a, b);
+#if defined(__i386__)
+        // 32-bit x86 (eight vector registers): the second quad goes out one tile pair at a
+        // time, each as it is made, while the first waits on the stack.
+        TilePair(data + q1 * 4, quarter, c);
+        storeTilePairHalves(data, quarter, half, q0, c);
+        TilePair(data + (q1 + half) * 4, quarter, c);
+        storeTilePairHalves(data, quarter, half, q0 + 1, c);
+#else
+        __m256 d[4];
         loadQuad<TilePair>(data, quarter, half, q1, c, d);
         storeQuad(data, quarter, half, q0, c, d);
+#endif
         storeQuad(data, quarter, half, q1, a, b);
     }
 }
