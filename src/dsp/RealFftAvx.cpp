@@ -4,7 +4,8 @@
 // reversal with the first two levels works on two 4x4 tiles at once (one in each half of a
 // register), the first radix-4 pass (four columns) on two groups at once; every wider pass,
 // the single level and the post-pass take eight columns. On 32-bit x86 (eight vector
-// registers) the passes' columns are written in an order that keeps fewer values live.
+// registers) the passes' columns, the split's half level and the pairs of quads that trade
+// places are written in an order that keeps fewer values live.
 
 #include "RealFftKernel.h"
 
