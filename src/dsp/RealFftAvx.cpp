@@ -4,7 +4,8 @@
 // reversal with the first two levels works on two 4x4 tiles at once (one in each half of a
 // register), the first radix-4 pass (four columns) on two groups at once; every wider pass,
 // the single level and the post-pass take eight columns. On 32-bit x86 (eight vector
-// registers) the passes' columns are written in an order that keeps fewer values live.
+// registers) the passes' columns, the split's half level and the pairs of quads that trade
+// places are written in an order that keeps fewer values live.
 
 #include "RealFftKernel.h"
 
@@ -146,8 +147,20 @@ inline void storeQuad(float* data, int quarter, int half, int to, const __m256 f
     }
 }
 
-// tilesInPlace of RealFftSse2Steps.h by quads (n >= 64): two tiles per operation. A pair of
-// quads that trade places is read whole before either is written.
+#if defined(__i386__)
+// storeQuad for one tile pair: the low halves of its rows go to block `to`, the high halves to
+// block `to` + h.
+inline void storeTilePairHalves(float* data, int quarter, int half, int to, const __m256 rows[4])
+{
+    for (int k = 0; k < 4; ++k) {
+        _mm_storeu_ps(data + to * 4 + k * quarter, _mm256_castps256_ps128(rows[k]));
+        _mm_storeu_ps(data + (to + half) * 4 + k * quarter, _mm256_extractf128_ps(rows[k], 1));
+    }
+}
+#endif
+
+// tilesInPlace of RealFftSse2Steps.h by quads (n >= 64): two tiles per operation. Of a pair of
+// quads that trade places, the first is read whole before the second is written over it.
 template <void (*TilePair)(const float*, int, __m256*)>
 inline void quadsInPlace(int n, const int* quads, float* data)
 {
@@ -165,10 +178,19 @@ inline void quadsInPlace(int n, const int* quads, float* data)
     for (int p = 0; p < pairCount; ++p) {
         const int q0 = pairs[2 * p];
         const int q1 = pairs[2 * p + 1];
-        __m256 d[4];
         loadQuad<TilePair>(data, quarter, half, q0, a, b);
+#if defined(__i386__)
+        // 32-bit x86 (eight vector registers): the second quad goes out one tile pair at a
+        // time, each as it is made, while the first waits on the stack.
+        TilePair(data + q1 * 4, quarter, c);
+        storeTilePairHalves(data, quarter, half, q0, c);
+        TilePair(data + (q1 + half) * 4, quarter, c);
+        storeTilePairHalves(data, quarter, half, q0 + 1, c);
+#else
+        __m256 d[4];
         loadQuad<TilePair>(data, quarter, half, q1, c, d);
         storeQuad(data, quarter, half, q0, c, d);
+#endif
         storeQuad(data, quarter, half, q1, a, b);
     }
 }
@@ -380,8 +402,10 @@ void pass8(float* re, float* im, int N, int m, const float* tw)
         for (int k = 0; k < 4; ++k) {
             _mm256_store_ps(w + 8 * k, _mm256_loadu_ps(tw + k * m + j));
         }
-        for (int g = j; g < N; g += 4 * m) {
-            Columns(re + g, im + g, m, w, 8);
+        // The group walks by its row pointer: with a group index the compiler kept the index,
+        // its step and its bound on the stack.
+        for (float* r = re + j; r < im; r += 4 * m) {
+            Columns(r, r + N, m, w, 8);
         }
     }
 }
@@ -473,6 +497,24 @@ void forwardHalfLevelSplit8(int n, const float* cosT, const float* sinT, float* 
     const float* im = d + N;
     forwardHalfLevelSplitEdges(n, cosT, sinT, d, tw);
     forwardHalfLevelSplitFour(n, cosT, sinT, d, tw, 4);
+#if defined(__i386__)
+    // 32-bit x86 (eight vector registers): the j side, then the c side, then the two splits;
+    // the values each split takes from the other side wait in a buffer on the stack.
+    alignas(32) float wait[32];
+    for (int j = 8; j < h / 2; j += 8) {
+        const int c = h - j - 7;
+        const Cv8 aj = load8(re + j, im + j);
+        const Cv8 tj = mulDown8(_mm256_loadu_ps(tw + j), _mm256_loadu_ps(tw + h + j), load8(re + j + h, im + j + h));
+        store8(wait, wait + 8, add8(aj, tj));
+        store8(wait + 16, wait + 24, sub8(aj, tj));
+        const Cv8 ac = load8(re + c, im + c);
+        const Cv8 tc = mulDown8(_mm256_loadu_ps(tw + c), _mm256_loadu_ps(tw + h + c), load8(re + c + h, im + c + h));
+        const Cv8 mc = sub8(ac, tc);
+        const Cv8 zc = add8(ac, tc);
+        splitEightValues(n, cosT, sinT, d, c, zc, load8(wait + 16, wait + 24));
+        splitEightValues(n, cosT, sinT, d, j, load8(wait, wait + 8), mc);
+    }
+#else
     for (int j = 8; j < h / 2; j += 8) {
         const int c = h - j - 7;
         const __m256 cj = _mm256_loadu_ps(tw + j);
@@ -486,6 +528,7 @@ void forwardHalfLevelSplit8(int n, const float* cosT, const float* sinT, float* 
         splitEightValues(n, cosT, sinT, d, j, add8(aj, tj), sub8(ac, tc));
         splitEightValues(n, cosT, sinT, d, c, add8(ac, tc), sub8(aj, tj));
     }
+#endif
 }
 
 void joinInverseHalfLevel8(int n, const float* cosT, const float* sinT, float* d, const float* tw, float f)
@@ -502,14 +545,15 @@ void joinInverseHalfLevel8(int n, const float* cosT, const float* sinT, float* d
         Cv8 yj, ymc, yc, ymj;
         joinEightValues(cosT, sinT, j, load8(re + j, im + j), load8(re + h + c, im + h + c), scale, yj, ymc);
         joinEightValues(cosT, sinT, c, load8(re + c, im + c), load8(re + h + j, im + h + j), scale, yc, ymj);
-        const __m256 cj = _mm256_loadu_ps(tw + j);
-        const __m256 sj = _mm256_loadu_ps(tw + h + j);
-        store8(re + j, im + j, add8(yj, ymj));
-        store8(re + j + h, im + j + h, mulUp8(cj, sj, sub8(yj, ymj)));
+        // Columns c before j: on 32-bit x86 fewer of these values then wait on the stack.
         const __m256 cc = _mm256_loadu_ps(tw + c);
         const __m256 sc = _mm256_loadu_ps(tw + h + c);
         store8(re + c, im + c, add8(yc, ymc));
         store8(re + c + h, im + c + h, mulUp8(cc, sc, sub8(yc, ymc)));
+        const __m256 cj = _mm256_loadu_ps(tw + j);
+        const __m256 sj = _mm256_loadu_ps(tw + h + j);
+        store8(re + j, im + j, add8(yj, ymj));
+        store8(re + j + h, im + j + h, mulUp8(cj, sj, sub8(yj, ymj)));
     }
 }
 
