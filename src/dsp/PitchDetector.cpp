@@ -34,7 +34,9 @@ void magnitudesFrom(float* frame, int n, int from)
         const double re = frame[k];
         const double im = frame[n - k];
         frame[k] = static_cast<float>(std::sqrt(re * re + im * im));
+        frame[n - k] = 0.0f;
     }
+    frame[half] = 0.0f;
 }
 
 // 1 when a sum of the squares of n values (n a power of two) summed in any order of partial
@@ -207,11 +209,10 @@ bool PitchDetector::gateAndWindow(const float* ring, int n, int ringPos, const f
                                   float* frame)
 {
     const int head = n - ringPos;
-    const float fast = magnitudesWithAvx
-                           ? pitchSquaresWindowAvx(ring + ringPos, head, cosT, frame)
-                                 + pitchSquaresWindowAvx(ring, ringPos, cosT + head, frame + head)
-                           : squaresWindow(ring + ringPos, head, cosT, frame)
-                                 + squaresWindow(ring, ringPos, cosT + head, frame + head);
+    const float fast = magnitudesWithAvx ? pitchSquaresWindowAvx(ring + ringPos, head, cosT, frame)
+                                               + pitchSquaresWindowAvx(ring, ringPos, cosT + head, frame + head)
+                                         : squaresWindow(ring + ringPos, head, cosT, frame)
+                                               + squaresWindow(ring, ringPos, cosT + head, frame + head);
     const int answer = gateFromFastSum(fast, n, threshold);
     if (answer >= 0) {
         return answer == 1;
@@ -247,6 +248,7 @@ void PitchDetector::magnitudes(float* frame, int n)
         const __m128 re = _mm_loadu_ps(frame + k);
         const __m128 im =
             _mm_shuffle_ps(_mm_loadu_ps(frame + n - k - 3), _mm_loadu_ps(frame + n - k - 3), _MM_SHUFFLE(0, 1, 2, 3));
+        _mm_storeu_ps(frame + n - k - 3, _mm_setzero_ps());
         const __m128d reLo = _mm_cvtps_pd(re);
         const __m128d imLo = _mm_cvtps_pd(im);
         const __m128d reHi = _mm_cvtps_pd(_mm_movehl_ps(re, re));
@@ -341,9 +343,7 @@ void PitchDetector::analyse()
         } else {
             frame[0] = static_cast<float>(std::log10(static_cast<double>(t)) / n);
         }
-        magnitudes(frame, n);
-        const int half = n / 2;
-        std::memset(frame + half, 0, sizeof(float) * static_cast<size_t>(n - half));
+        magnitudes(frame, n); // and zeros in the upper half: the spectrum of the lag function
         fft.inverse(n, frame);
 
         const int idx = strongestLag(frame, minPeriod, maxPeriod);

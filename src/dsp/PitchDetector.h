@@ -73,7 +73,9 @@ public:
     // exceeds threshold. Sums in partial sums; only where that sum lies within its rounding
     // bound of the gate does it take the plain sum, so the answer is the plain one's.
     static bool gateAndWindow(const float* ring, int n, int ringPos, const float* cosT, float threshold, float* frame);
-    // frame[k] = |X[k]| for 1 <= k < n/2 from the packed spectrum, in double, stored as float.
+    // frame[k] = |X[k]| for 1 <= k < n/2 from the packed spectrum, in double, stored as float,
+    // and 0 in frame[n/2..n-1] (the imaginary parts and the middle bin): the packed spectrum of
+    // an even, real one.
     static void magnitudesPlain(float* frame, int n);
     // The same, four bins at a time (the same double arithmetic, so the same floats).
     static void magnitudes(float* frame, int n);

@@ -20,6 +20,7 @@ int pitchMagnitudesAvx(float* frame, int n)
         const __m128 re = _mm_loadu_ps(frame + k);
         const __m128 im =
             _mm_shuffle_ps(_mm_loadu_ps(frame + n - k - 3), _mm_loadu_ps(frame + n - k - 3), _MM_SHUFFLE(0, 1, 2, 3));
+        _mm_storeu_ps(frame + n - k - 3, _mm_setzero_ps());
         const __m256d r = _mm256_cvtps_pd(re);
         const __m256d i = _mm256_cvtps_pd(im);
         _mm_storeu_ps(frame + k,
@@ -44,7 +45,8 @@ float pitchSquaresWindowAvx(const float* src, int count, const float* cosT, floa
         s1 = _mm256_add_ps(s1, _mm256_mul_ps(v1, v1));
         s2 = _mm256_add_ps(s2, _mm256_mul_ps(v2, v2));
         s3 = _mm256_add_ps(s3, _mm256_mul_ps(v3, v3));
-        _mm256_storeu_ps(dst + i, _mm256_mul_ps(v0, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i), half))));
+        _mm256_storeu_ps(dst + i,
+                         _mm256_mul_ps(v0, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i), half))));
         _mm256_storeu_ps(dst + i + 8,
                          _mm256_mul_ps(v1, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i + 8), half))));
         _mm256_storeu_ps(dst + i + 16,
@@ -58,14 +60,16 @@ float pitchSquaresWindowAvx(const float* src, int count, const float* cosT, floa
         const __m256 v1 = _mm256_loadu_ps(src + i + 8);
         s0 = _mm256_add_ps(s0, _mm256_mul_ps(v0, v0));
         s1 = _mm256_add_ps(s1, _mm256_mul_ps(v1, v1));
-        _mm256_storeu_ps(dst + i, _mm256_mul_ps(v0, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i), half))));
+        _mm256_storeu_ps(dst + i,
+                         _mm256_mul_ps(v0, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i), half))));
         _mm256_storeu_ps(dst + i + 8,
                          _mm256_mul_ps(v1, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i + 8), half))));
     }
     for (; i + 8 <= count; i += 8) {
         const __m256 v = _mm256_loadu_ps(src + i);
         s0 = _mm256_add_ps(s0, _mm256_mul_ps(v, v));
-        _mm256_storeu_ps(dst + i, _mm256_mul_ps(v, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i), half))));
+        _mm256_storeu_ps(dst + i,
+                         _mm256_mul_ps(v, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i), half))));
     }
     const __m256 s = _mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3));
     const __m128 q = _mm_add_ps(_mm256_castps256_ps128(s), _mm256_extractf128_ps(s, 1));

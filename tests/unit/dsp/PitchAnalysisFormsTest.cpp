@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -78,7 +79,10 @@ void checkWindow(const PitchDetector& d, std::string& failure)
         failure = "magnitudes";
         return;
     }
-    std::memset(fast.data() + n / 2, 0, sizeof(float) * static_cast<size_t>(n / 2));
+    if (std::any_of(plain.begin() + n / 2, plain.end(), [](float v) { return v != 0.0f; })) {
+        failure = "magnitudes leave the upper half";
+        return;
+    }
     fft.inverse(n, fast.data());
     for (int begin : {d.minPeriod, 0, 1, 3}) {
         for (int end : {d.maxPeriod, d.maxPeriod - 1, begin + 5, n / 2 + 1}) {
