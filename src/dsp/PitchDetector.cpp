@@ -66,6 +66,15 @@ int gateFromFastSum(float fast, int n, float threshold)
     return -1;
 }
 
+// s plus the squares of src[0..3], and their window products src[i] * (0.5f - cosT[i] * 0.5f)
+// into dst[0..3].
+inline __m128 squaresWindowFour(const float* src, const float* cosT, float* dst, __m128 half, __m128 s)
+{
+    const __m128 v = _mm_loadu_ps(src);
+    _mm_storeu_ps(dst, _mm_mul_ps(v, _mm_sub_ps(half, _mm_mul_ps(_mm_loadu_ps(cosT), half))));
+    return _mm_add_ps(s, _mm_mul_ps(v, v));
+}
+
 // The fast sum of the squares of src[0..count-1] and the window's products into dst, four
 // lanes at a time: what pitchSquaresWindowAvx does with eight.
 float squaresWindow(const float* src, int count, const float* cosT, float* dst)
@@ -74,23 +83,13 @@ float squaresWindow(const float* src, int count, const float* cosT, float* dst)
     __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps(), s3 = _mm_setzero_ps();
     int i = 0;
     for (; i + 16 <= count; i += 16) {
-        const __m128 v0 = _mm_loadu_ps(src + i);
-        const __m128 v1 = _mm_loadu_ps(src + i + 4);
-        const __m128 v2 = _mm_loadu_ps(src + i + 8);
-        const __m128 v3 = _mm_loadu_ps(src + i + 12);
-        s0 = _mm_add_ps(s0, _mm_mul_ps(v0, v0));
-        s1 = _mm_add_ps(s1, _mm_mul_ps(v1, v1));
-        s2 = _mm_add_ps(s2, _mm_mul_ps(v2, v2));
-        s3 = _mm_add_ps(s3, _mm_mul_ps(v3, v3));
-        _mm_storeu_ps(dst + i, _mm_mul_ps(v0, _mm_sub_ps(half, _mm_mul_ps(_mm_loadu_ps(cosT + i), half))));
-        _mm_storeu_ps(dst + i + 4, _mm_mul_ps(v1, _mm_sub_ps(half, _mm_mul_ps(_mm_loadu_ps(cosT + i + 4), half))));
-        _mm_storeu_ps(dst + i + 8, _mm_mul_ps(v2, _mm_sub_ps(half, _mm_mul_ps(_mm_loadu_ps(cosT + i + 8), half))));
-        _mm_storeu_ps(dst + i + 12, _mm_mul_ps(v3, _mm_sub_ps(half, _mm_mul_ps(_mm_loadu_ps(cosT + i + 12), half))));
+        s0 = squaresWindowFour(src + i, cosT + i, dst + i, half, s0);
+        s1 = squaresWindowFour(src + i + 4, cosT + i + 4, dst + i + 4, half, s1);
+        s2 = squaresWindowFour(src + i + 8, cosT + i + 8, dst + i + 8, half, s2);
+        s3 = squaresWindowFour(src + i + 12, cosT + i + 12, dst + i + 12, half, s3);
     }
     for (; i + 4 <= count; i += 4) {
-        const __m128 v = _mm_loadu_ps(src + i);
-        s0 = _mm_add_ps(s0, _mm_mul_ps(v, v));
-        _mm_storeu_ps(dst + i, _mm_mul_ps(v, _mm_sub_ps(half, _mm_mul_ps(_mm_loadu_ps(cosT + i), half))));
+        s0 = squaresWindowFour(src + i, cosT + i, dst + i, half, s0);
     }
     float lanes[4];
     _mm_storeu_ps(lanes, _mm_add_ps(_mm_add_ps(s0, s1), _mm_add_ps(s2, s3)));

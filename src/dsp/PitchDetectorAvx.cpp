@@ -29,6 +29,19 @@ int pitchMagnitudesAvx(float* frame, int n)
     return k;
 }
 
+namespace {
+
+// s plus the squares of src[0..7], and their window products src[i] * (0.5f - cosT[i] * 0.5f)
+// into dst[0..7].
+inline __m256 squaresWindowEight(const float* src, const float* cosT, float* dst, __m256 half, __m256 s)
+{
+    const __m256 v = _mm256_loadu_ps(src);
+    _mm256_storeu_ps(dst, _mm256_mul_ps(v, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT), half))));
+    return _mm256_add_ps(s, _mm256_mul_ps(v, v));
+}
+
+} // namespace
+
 float pitchSquaresWindowAvx(const float* src, int count, const float* cosT, float* dst)
 {
     const __m256 half = _mm256_set1_ps(0.5f);
@@ -37,39 +50,18 @@ float pitchSquaresWindowAvx(const float* src, int count, const float* cosT, floa
     // 32-bit x86 has eight vector registers: two accumulators there, four elsewhere.
 #if !defined(__i386__) && !defined(_M_IX86)
     for (; i + 32 <= count; i += 32) {
-        const __m256 v0 = _mm256_loadu_ps(src + i);
-        const __m256 v1 = _mm256_loadu_ps(src + i + 8);
-        const __m256 v2 = _mm256_loadu_ps(src + i + 16);
-        const __m256 v3 = _mm256_loadu_ps(src + i + 24);
-        s0 = _mm256_add_ps(s0, _mm256_mul_ps(v0, v0));
-        s1 = _mm256_add_ps(s1, _mm256_mul_ps(v1, v1));
-        s2 = _mm256_add_ps(s2, _mm256_mul_ps(v2, v2));
-        s3 = _mm256_add_ps(s3, _mm256_mul_ps(v3, v3));
-        _mm256_storeu_ps(dst + i,
-                         _mm256_mul_ps(v0, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i), half))));
-        _mm256_storeu_ps(dst + i + 8,
-                         _mm256_mul_ps(v1, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i + 8), half))));
-        _mm256_storeu_ps(dst + i + 16,
-                         _mm256_mul_ps(v2, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i + 16), half))));
-        _mm256_storeu_ps(dst + i + 24,
-                         _mm256_mul_ps(v3, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i + 24), half))));
+        s0 = squaresWindowEight(src + i, cosT + i, dst + i, half, s0);
+        s1 = squaresWindowEight(src + i + 8, cosT + i + 8, dst + i + 8, half, s1);
+        s2 = squaresWindowEight(src + i + 16, cosT + i + 16, dst + i + 16, half, s2);
+        s3 = squaresWindowEight(src + i + 24, cosT + i + 24, dst + i + 24, half, s3);
     }
 #endif
     for (; i + 16 <= count; i += 16) {
-        const __m256 v0 = _mm256_loadu_ps(src + i);
-        const __m256 v1 = _mm256_loadu_ps(src + i + 8);
-        s0 = _mm256_add_ps(s0, _mm256_mul_ps(v0, v0));
-        s1 = _mm256_add_ps(s1, _mm256_mul_ps(v1, v1));
-        _mm256_storeu_ps(dst + i,
-                         _mm256_mul_ps(v0, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i), half))));
-        _mm256_storeu_ps(dst + i + 8,
-                         _mm256_mul_ps(v1, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i + 8), half))));
+        s0 = squaresWindowEight(src + i, cosT + i, dst + i, half, s0);
+        s1 = squaresWindowEight(src + i + 8, cosT + i + 8, dst + i + 8, half, s1);
     }
     for (; i + 8 <= count; i += 8) {
-        const __m256 v = _mm256_loadu_ps(src + i);
-        s0 = _mm256_add_ps(s0, _mm256_mul_ps(v, v));
-        _mm256_storeu_ps(dst + i,
-                         _mm256_mul_ps(v, _mm256_sub_ps(half, _mm256_mul_ps(_mm256_loadu_ps(cosT + i), half))));
+        s0 = squaresWindowEight(src + i, cosT + i, dst + i, half, s0);
     }
     const __m256 s = _mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3));
     const __m128 q = _mm_add_ps(_mm256_castps256_ps128(s), _mm256_extractf128_ps(s, 1));
