@@ -89,7 +89,7 @@ const ToneTable toneTable;
 // one register, and the phase) and keeps the phase and envelope of the frame; the samples are
 // then made from those for the whole sub-block at once (see tone).
 struct Voice {
-    const float* mono; // the sub-block's mono sums, as the detector hears them
+    float* mono; // the sub-block's mono sums, as the detector hears them
     float* phases;
     float* envelopes;
     float rate, perSample;
@@ -266,8 +266,8 @@ ZV_ALWAYS_INLINE float tone(const float* in, const float* phases, const float* e
 // The frames of one block, in sub-blocks of 256 (the voice's buffers hold 256 frames): the
 // mono sums, the detector with the voice, then the tone and the output samples. Returns the
 // denormal offset of the next frame.
-ZV_ALWAYS_INLINE float renderFrames(PitchDetector& detector, Voice& state, float* mono, const float* inFrames,
-                                    float* outFrames, int frameCount, float m, float dry, float waveScale, float offset)
+ZV_ALWAYS_INLINE float renderFrames(PitchDetector& detector, Voice& state, const float* inFrames, float* outFrames,
+                                    int frameCount, float m, float dry, float waveScale, float offset)
 {
     Voice voice = state; // a local whose address stays here, so that its fields live in registers
     // Each sample is made finite where it is read: one that is no number or infinite would stay
@@ -276,8 +276,8 @@ ZV_ALWAYS_INLINE float renderFrames(PitchDetector& detector, Voice& state, float
     for (int at = 0; at < frameCount; at += 256) {
         const int n = frameCount - at < 256 ? frameCount - at : 256;
         const float* in = inFrames + 2 * at;
-        const bool clean = monoSums(in, n, mono);
-        detector.run(mono, n, voice);
+        const bool clean = monoSums(in, n, voice.mono);
+        detector.run(voice.mono, n, voice);
         float* out = outFrames + 2 * at;
         offset = clean ? tone<true>(in, voice.phases, voice.envelopes, n, m, dry, waveScale, offset, out)
                        : tone<false>(in, voice.phases, voice.envelopes, n, m, dry, waveScale, offset, out);
@@ -291,18 +291,18 @@ ZV_ALWAYS_INLINE float renderFrames(PitchDetector& detector, Voice& state, float
 // do the same operations on the same values and give the same numbers (the unit test compares
 // them); the three-operand forms save the register copies, which on 32-bit x86, with eight
 // registers, went to the stack.
-float renderFramesBaseline(PitchDetector& detector, Voice& voice, float* mono, const float* inFrames, float* outFrames,
+float renderFramesBaseline(PitchDetector& detector, Voice& voice, const float* inFrames, float* outFrames,
                            int frameCount, float m, float dry, float waveScale, float offset)
 {
-    return renderFrames(detector, voice, mono, inFrames, outFrames, frameCount, m, dry, waveScale, offset);
+    return renderFrames(detector, voice, inFrames, outFrames, frameCount, m, dry, waveScale, offset);
 }
 
 #ifdef ZV_AVX_ENCODING
-__attribute__((target("avx"))) float renderFramesAvx(PitchDetector& detector, Voice& voice, float* mono,
-                                                     const float* inFrames, float* outFrames, int frameCount, float m,
-                                                     float dry, float waveScale, float offset)
+__attribute__((target("avx"))) float renderFramesAvx(PitchDetector& detector, Voice& voice, const float* inFrames,
+                                                     float* outFrames, int frameCount, float m, float dry,
+                                                     float waveScale, float offset)
 {
-    return renderFrames(detector, voice, mono, inFrames, outFrames, frameCount, m, dry, waveScale, offset);
+    return renderFrames(detector, voice, inFrames, outFrames, frameCount, m, dry, waveScale, offset);
 }
 #endif
 
@@ -336,17 +336,14 @@ void MoZumvoce::process(int frameCount, bool tickDue)
     voice.phases = phases;
     voice.envelopes = envelopes;
 #ifdef ZV_AVX_ENCODING
-    const float offset = avxFrames ? renderFramesAvx(detector, voice, mono, input->frames, output.frames, frameCount, m,
-                                                     dry, waveScale, denormalOffset)
-                                   : renderFramesBaseline(detector, voice, mono, input->frames, output.frames,
-                                                          frameCount, m, dry, waveScale, denormalOffset);
+    const auto render = avxFrames ? renderFramesAvx : renderFramesBaseline;
 #else
-    const float offset = renderFramesBaseline(detector, voice, mono, input->frames, output.frames, frameCount, m, dry,
-                                              waveScale, denormalOffset);
+    const auto render = renderFramesBaseline;
 #endif
+    denormalOffset =
+        render(detector, voice, input->frames, output.frames, frameCount, m, dry, waveScale, denormalOffset);
 
     frequency = voice.frequency();
     envelope = voice.envelope();
     phase = voice.phase;
-    denormalOffset = offset;
 }
